@@ -1,0 +1,190 @@
+#pragma once
+
+// The DOS services the rest of TARVOLIN runs on: drive-letter paths, 8.3
+// names, directory search, text and binary files and the console. Callers
+// speak DOS only; how each service is done on the host stays in this room.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int dos_max_path = 259;             // characters of a full path
+constexpr unsigned dos_attribute_ordinary = 0x20;  // ordinary files only
+
+// Where each drive's root lies on the host; an empty root means no drive.
+struct dos_drive_map {
+  std::string host_root[26];
+  std::string host_working_dir;  // empty: the process's own
+};
+
+// Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
+// set). False, with a message naming the variable and its value, when a
+// variable names no existing directory.
+bool read_drive_map(dos_drive_map& map, std::string& message);
+
+struct dos_path_parts {
+  std::string drive;      // "C:" or empty
+  std::string directory;  // through the last separator, or empty
+  std::string base_name;
+  std::string extension;  // from the last dot, dot included, or empty
+};
+
+void split_path(const char* path, dos_path_parts& parts);
+std::string join_path(const dos_path_parts& parts);
+
+// DOS names, pure text: no host involved.
+bool is_valid_dos_name(const std::string& host_name);
+// The DOS name of every host name of one directory, in the same order:
+// valid names upper-cased, the rest given unique "~N" aliases.
+std::vector<std::string> assign_dos_names(
+    const std::vector<std::string>& host_names);
+// Field-wise DOS wildcard match of a name pattern ("*.*", "NEW?.ZIP").
+bool dos_wildcard_match(const char* pattern, const char* dos_name);
+
+// State of one directory search, the find data area.
+struct dos_find {
+  char name[13] = {};  // the match's DOS name
+  std::vector<std::string> matches;
+  size_t next = 0;
+};
+
+// A text file opened for reading ("rt"): CR LF reads as LF, a lone CR
+// stays, and byte 0x1A ends the file.
+class dos_text_reader {
+ public:
+  explicit dos_text_reader(int handle);
+  ~dos_text_reader();
+  dos_text_reader(const dos_text_reader&) = delete;
+  dos_text_reader& operator=(const dos_text_reader&) = delete;
+
+  // Takes characters up to and including a newline, at most `limit`, into
+  // `buffer` (room for limit + 1) with a NUL after them; returns how many.
+  int read_line(char* buffer, int limit);
+  // Set by the read that ran out of characters, and stays set.
+  bool at_end() const { return at_end_; }
+  // A host read error ended the file early; the reason says why.
+  bool failed() const { return !error_reason_.empty(); }
+  const std::string& error_reason() const { return error_reason_; }
+
+ private:
+  bool fill();
+  int next_byte();
+
+  int handle_;
+  std::vector<unsigned char> buffer_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+  bool host_exhausted_ = false;
+  bool at_end_ = false;
+  std::string error_reason_;
+};
+
+enum class dos_file_mode { text, binary };
+
+// A file created or truncated for writing ("wt" or "wb"). Nothing is known
+// to be on disk until close() says so.
+class dos_output_file {
+ public:
+  dos_output_file(int handle, dos_file_mode mode);
+  ~dos_output_file();
+  dos_output_file(const dos_output_file&) = delete;
+  dos_output_file& operator=(const dos_output_file&) = delete;
+
+  // Formatted write; in text mode each "\n" goes out as CR LF.
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Bytes as they are, in either mode.
+  void write(const void* data, size_t size);
+  // Completes the file. False, with the host's reason, when creating,
+  // writing or closing failed at any point.
+  bool close(std::string& reason);
+
+ private:
+  void put(const char* data, size_t size);
+  void flush();
+
+  int handle_;
+  dos_file_mode mode_;
+  std::string pending_;
+  std::string error_reason_;
+};
+
+// An existing file opened for reading and writing in binary mode.
+class dos_binary_file {
+ public:
+  explicit dos_binary_file(int handle);
+  ~dos_binary_file();
+  dos_binary_file(const dos_binary_file&) = delete;
+  dos_binary_file& operator=(const dos_binary_file&) = delete;
+
+  int64_t length();  // -1 on failure
+  // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
+  long read_at(int64_t offset, void* data, size_t size);
+  bool write_at(int64_t offset, const void* data, size_t size);
+  bool close();
+  const std::string& error_reason() const { return error_reason_; }
+
+ private:
+  int handle_;
+  std::string error_reason_;
+};
+
+// One entry of a host directory as DOS sees it.
+struct dos_dir_entry {
+  std::string host_name;
+  std::string dos_name;
+  bool ordinary = false;  // a regular file, or a link to one
+  bool hidden = false;    // host name begins with "."
+};
+
+class dos_system {
+ public:
+  dos_system(const dos_drive_map& map, int console_handle);
+  dos_system(const dos_system&) = delete;
+  dos_system& operator=(const dos_system&) = delete;
+
+  // The absolute DOS path of `path`, at most dos_max_path characters;
+  // false when it cannot be formed.
+  bool full_path(const char* path, std::string& full);
+
+  // Directory search; false when there is no (further) match.
+  bool find_first(const char* spec, unsigned attributes, dos_find& find);
+  bool find_next(dos_find& find);
+
+  // Null when the file cannot be opened.
+  std::unique_ptr<dos_text_reader> open_text_read(const char* path);
+  std::unique_ptr<dos_binary_file> open_binary_update(const char* path);
+  // Null, with the host's reason, when the file cannot be created.
+  std::unique_ptr<dos_output_file> create_output(const char* path,
+                                                 dos_file_mode mode,
+                                                 std::string& reason);
+
+  // Console: standard output, "\n" as CR LF, each print shown at once.
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool console_at_line_start() const { return console_at_line_start_; }
+
+ private:
+  struct drive {
+    bool exists = false;
+    std::string host_root;
+    std::string current_dir;  // DOS form below the root: "" or "\A\B"
+  };
+
+  void set_current_directory(const std::string& host_working_dir);
+  bool host_path(const std::string& full, std::string& host);
+  const std::vector<dos_dir_entry>& list_directory(const std::string& host_dir);
+  void forget_directory(const std::string& host_path);
+
+  drive drives_[26];
+  int current_drive_ = -1;
+  int console_handle_;
+  bool console_at_line_start_ = true;
+  std::map<std::string, std::vector<dos_dir_entry>> listings_;
+};
+
+// Starts the DOS services; the console writes to standard output unless
+// another host handle is given.
+std::unique_ptr<dos_system> start_dos(const dos_drive_map& map,
+                                      int console_handle = 1);

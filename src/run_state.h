@@ -1,0 +1,47 @@
+#pragma once
+
+// Everything one run keeps: the tables, the output names and the counters.
+// Each phase takes this value, so a phase can be run on its own in a test.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collect/file_record.h"
+#include "platform/dos.h"
+
+// Directory numbers are signed 16-bit, the offline entry included.
+constexpr int dir_table_capacity = 32767;
+
+struct run_state {
+  explicit run_state(dos_system& system) : dos(system) {}
+
+  dos_system& dos;
+
+  std::string index_file_name;
+  std::string dirlist_file_name;
+  std::string tabs_file_name;
+
+  // Entry i has directory number i + 1.
+  std::vector<std::string> dir_table;
+  // How many entries read_config may take; one less when the offline entry
+  // must still fit.
+  int dir_lines_capacity = dir_table_capacity;
+
+  std::unique_ptr<file_record> file_table[file_table_capacity];
+  int file_count = 0;
+  int64_t files_left_out = 0;  // appends refused because the table was full
+
+  uint16_t tab_table[36] = {};
+
+  int record_length = 0;
+  int64_t deleted_count = 0;
+  int64_t replaced_count = 0;
+  int spinner_index = 0;
+
+  // Something was left undone: the run ends with status 2.
+  bool incomplete = false;
+
+  int dir_count() const { return static_cast<int>(dir_table.size()); }
+};

@@ -1,0 +1,126 @@
+#include "temp_drive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+temp_drive::temp_drive(char letter) : letter_(letter) {
+  std::string pattern = (fs::temp_directory_path() / "tarvolin-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  std::string base = pattern;
+  root_ = base + "/drive";
+  fs::create_directory(root_);
+  console_path_ = base + "/console";
+  map_.host_root[letter - 'A'] = root_;
+  map_.host_working_dir = root_;
+}
+
+temp_drive::~temp_drive() {
+  dos_.reset();
+  if (console_handle_ >= 0) close(console_handle_);
+  std::error_code ignored;
+  fs::path base = fs::path(root_).parent_path();
+  // Tests may leave read-only entries behind; make them removable first.
+  for (auto it = fs::recursive_directory_iterator(base, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (!it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all,
+                      fs::perm_options::add, ignored);
+  }
+  fs::remove_all(base, ignored);
+}
+
+std::string temp_drive::host(const std::string& relative) const {
+  return relative.empty() ? root_ : root_ + "/" + relative;
+}
+
+void temp_drive::make_dir(const std::string& relative) {
+  fs::create_directories(host(relative));
+}
+
+void temp_drive::write_file(const std::string& relative,
+                            const std::string& bytes) {
+  fs::path path = host(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string temp_drive::read_file(const std::string& relative) const {
+  return slurp(host(relative));
+}
+
+bool temp_drive::exists(const std::string& relative) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(host(relative), ignored));
+}
+
+dos_system& temp_drive::dos() {
+  if (!dos_) {
+    console_handle_ =
+        open(console_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dos_ = start_dos(map_, console_handle_);
+  }
+  return *dos_;
+}
+
+std::string temp_drive::console_output() const { return slurp(console_path_); }
+
+program_result run_tarvolin(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env,
+                            const std::string& cwd) {
+  std::string out_pattern =
+      (fs::temp_directory_path() / "tarvolin-out-XXXXXX").string();
+  std::string err_pattern =
+      (fs::temp_directory_path() / "tarvolin-err-XXXXXX").string();
+  int out = mkstemp(out_pattern.data());
+  int err = mkstemp(err_pattern.data());
+  program_result result;
+  pid_t child = fork();
+  if (child == 0) {
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    for (const std::string& assignment : env)
+      putenv(const_cast<char*>(assignment.c_str()));
+    std::vector<char*> argv;
+    std::string program = TARVOLIN_BINARY;
+    argv.push_back(program.data());
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(out);
+  close(err);
+  result.output = slurp(out_pattern);
+  result.errors = slurp(err_pattern);
+  unlink(out_pattern.c_str());
+  unlink(err_pattern.c_str());
+  return result;
+}

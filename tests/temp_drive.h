@@ -1,0 +1,55 @@
+#pragma once
+
+// A temporary host directory mapped as a DOS drive, with the console
+// captured in a file, so that tests run the real services on real files.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+class temp_drive {
+ public:
+  explicit temp_drive(char letter = 'T');
+  ~temp_drive();
+  temp_drive(const temp_drive&) = delete;
+  temp_drive& operator=(const temp_drive&) = delete;
+
+  char letter() const { return letter_; }
+  const std::string& root() const { return root_; }
+  std::string host(const std::string& relative) const;
+
+  // Tweak before the first dos() call: more drives, another working dir.
+  dos_drive_map& drive_map() { return map_; }
+
+  void make_dir(const std::string& relative);
+  // Creates parent directories as needed.
+  void write_file(const std::string& relative, const std::string& bytes);
+  std::string read_file(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+
+  // Started on first use, with the console writing to a capture file.
+  dos_system& dos();
+  std::string console_output() const;
+
+ private:
+  char letter_;
+  std::string root_;
+  std::string console_path_;
+  int console_handle_ = -1;
+  dos_drive_map map_;
+  std::unique_ptr<dos_system> dos_;
+};
+
+struct program_result {
+  int status = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// Runs the built tarvolin with `args`, extra environment `env` ("NAME=value")
+// in the host directory `cwd`, with no input.
+program_result run_tarvolin(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env = {},
+                            const std::string& cwd = ".");
