@@ -1,0 +1,18 @@
+#pragma once
+
+#include "run_state.h"
+
+// Appends a record of `name` (at most 13 characters) under the directory
+// number. False, with nothing appended, when the table is full; the refusal
+// is counted in files_left_out and marks the run incomplete.
+bool append_file_record(run_state& run, const char* name, int directory_number);
+
+// Byte-wise order of two names, bytes unsigned: -1, 0 or +1.
+int compare_names(const char* a, const char* b);
+
+// Sorts slots 0 .. file_count - 1 by name; equal names keep their order.
+void sort_file_table(run_state& run);
+
+// True when a record among slots 0 .. count - 1, which must be sorted,
+// has the name `key`.
+bool is_online(const run_state& run, const char* key, int count);

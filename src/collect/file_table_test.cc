@@ -1,0 +1,96 @@
+#include "collect/file_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_drive.h"
+
+namespace {
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+TEST(CompareNames, OrdersBytesAsUnsigned) {
+  struct row {
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const row rows[] = {
+      {"ABC", "ABC.ZIP", -1},     {"ABC.ZIP", "ABC", 1},
+      {"ABC.ZIP", "ABC.ZIP", 0},  {"A.ZIP", "A1.ZIP", -1},
+      {"AB.ZIP", "A_B.ZIP", -1},  {"README.TXT", "readme.txt", -1},
+      {"ZZZ.ZIP", "\x80" "A", -1}, {"", "A", -1},
+      {"", "", 0},                {"-", ".", -1},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(sign(compare_names(r.a, r.b)), r.expected) << r.a << " vs " << r.b;
+}
+
+class FileTable : public ::testing::Test {
+ protected:
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (int slot = 0; slot < run.file_count; ++slot)
+      result.push_back(run.file_table[slot]->name);
+    return result;
+  }
+
+  temp_drive drive;
+  run_state run{drive.dos()};
+};
+
+TEST_F(FileTable, SortsByNameKeepingEqualNamesInCollectionOrder) {
+  append_file_record(run, "B.ZIP", 1);
+  append_file_record(run, "A1.ZIP", 1);
+  append_file_record(run, "A.ZIP", 2);
+  append_file_record(run, "B.ZIP", 3);
+  append_file_record(run, "B.ZIP", 2);
+  sort_file_table(run);
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.ZIP", "A1.ZIP", "B.ZIP",
+                                               "B.ZIP", "B.ZIP"}));
+  EXPECT_EQ(run.file_table[2]->directory_number, 1);
+  EXPECT_EQ(run.file_table[3]->directory_number, 3);
+  EXPECT_EQ(run.file_table[4]->directory_number, 2);
+}
+
+TEST_F(FileTable, SortingEmptyOrSingleTableChangesNothing) {
+  sort_file_table(run);
+  EXPECT_EQ(run.file_count, 0);
+  append_file_record(run, "ONLY.ZIP", 7);
+  sort_file_table(run);
+  EXPECT_EQ(names(), std::vector<std::string>{"ONLY.ZIP"});
+}
+
+TEST_F(FileTable, LooksUpOnlyTheFirstSlots) {
+  for (const char* name : {"C.ZIP", "A.ZIP", "E.ZIP", "B.ZIP"})
+    append_file_record(run, name, 1);
+  sort_file_table(run);
+  append_file_record(run, "D.ZIP", 2);  // behind the sorted part
+
+  EXPECT_FALSE(is_online(run, "A.ZIP", 0));
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "E.ZIP"})
+    EXPECT_TRUE(is_online(run, name, 4)) << name;
+  EXPECT_FALSE(is_online(run, "D.ZIP", 4));
+  EXPECT_FALSE(is_online(run, "a.zip", 4));
+  EXPECT_FALSE(is_online(run, "", 4));
+}
+
+TEST_F(FileTable, RefusesAppendsBeyondCapacity) {
+  for (int i = 0; i < file_table_capacity; ++i)
+    ASSERT_TRUE(append_file_record(run, "SAME.ZIP", 1));
+  EXPECT_FALSE(run.incomplete);
+  EXPECT_FALSE(append_file_record(run, "MORE.ZIP", 1));
+  EXPECT_FALSE(append_file_record(run, "MORE.ZIP", 1));
+  EXPECT_EQ(run.file_count, file_table_capacity);
+  EXPECT_EQ(run.files_left_out, 2);
+  EXPECT_TRUE(run.incomplete);
+}
+
+TEST_F(FileTable, StoresAtMostThirteenCharacters) {
+  append_file_record(run, "ABCDEFGHIJKLMNOP", 1);
+  EXPECT_STREQ(run.file_table[0]->name, "ABCDEFGHIJKLM");
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "collect/scan.h"
+
+#include <cstring>
+
+#include "collect/file_table.h"
+#include "config/config.h"
+#include "report.h"
+
+namespace {
+
+constexpr int title_limit = 63;
+constexpr int name_line_limit = 14;
+
+int scan_wildcard_entry(run_state& run, int position, const std::string& spec) {
+  int count = 0;
+  dos_find find;
+  for (bool found = run.dos.find_first(spec.c_str(), dos_attribute_ordinary, find);
+       found; found = run.dos.find_next(find)) {
+    if (append_file_record(run, find.name, position + 1)) ++count;
+  }
+  std::string& entry = run.dir_table[position];
+  if (entry.size() > 3) entry.resize(3);
+  return count;
+}
+
+// Reads on to the end of a line that did not fit its read.
+void skip_rest_of_line(dos_text_reader& file) {
+  char rest[name_line_limit + 1];
+  for (;;) {
+    int length = file.read_line(rest, name_line_limit);
+    if (file.at_end() || (length > 0 && rest[length - 1] == '\n')) return;
+  }
+}
+
+int scan_list_file(run_state& run, int position) {
+  std::string& entry = run.dir_table[position];
+  const std::string list_file_name = entry;
+  std::unique_ptr<dos_text_reader> file =
+      run.dos.open_text_read(list_file_name.c_str());
+  if (!file) return 0;
+
+  char title[title_limit + 1];
+  if (file->read_line(title, title_limit) > 0)
+    entry = strip_newline(upper_case(title));
+
+  int count = 0;
+  char line[name_line_limit + 1];
+  for (;;) {
+    int length = file->read_line(line, name_line_limit);
+    if (file->at_end()) break;
+    bool whole_line = length > 0 && line[length - 1] == '\n';
+    // A name longer than a record holds keeps its first characters only.
+    if (!whole_line) {
+      line[file_name_max] = '\0';
+      skip_rest_of_line(*file);
+    }
+    if (append_file_record(run, strip_newline(upper_case(line)), position + 1))
+      ++count;
+  }
+  if (file->failed())
+    report_problem(run, "Read error in %s: %s", list_file_name.c_str(),
+                   file->error_reason().c_str());
+  return count;
+}
+
+}  // namespace
+
+bool has_wildcard(const char* text) {
+  return std::strpbrk(text, "?*") != nullptr;
+}
+
+int scan_directory(run_state& run, int position) {
+  std::string full;
+  if (!run.dos.full_path(run.dir_table[position].c_str(), full)) return 0;
+  dos_path_parts parts;
+  split_path(full.c_str(), parts);
+  if (has_wildcard(parts.base_name.c_str()) || has_wildcard(parts.extension.c_str()))
+    return scan_wildcard_entry(run, position, full);
+  return scan_list_file(run, position);
+}

@@ -1,0 +1,167 @@
+#include "collect/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "temp_drive.h"
+
+namespace {
+
+using collected = std::vector<std::pair<std::string, int>>;
+
+collected records(const run_state& run) {
+  collected result;
+  for (int slot = 0; slot < run.file_count; ++slot)
+    result.emplace_back(run.file_table[slot]->name, run.file_table[slot]->directory_number);
+  return result;
+}
+
+TEST(HasWildcard, SeesQuestionMarkAndStar) {
+  EXPECT_TRUE(has_wildcard("*.*"));
+  EXPECT_TRUE(has_wildcard("NEW?"));
+  EXPECT_FALSE(has_wildcard("CD1.LST"));
+  EXPECT_FALSE(has_wildcard(""));
+}
+
+class ScanDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write_file("ROOT1.TXT", "x");
+    drive.write_file("root2.txt", "x");
+    drive.make_dir("SUBDIR");
+    drive.write_file("FILES/NEW.ZIP", "x");
+    drive.write_file("FILES/NEW1.ZIP", "x");
+    drive.write_file("FILES/NEW12.ZIP", "x");
+    drive.write_file("FILES/OLD.ZIP", "x");
+    drive.write_file("FILES/OLD.ARC", "x");
+  }
+
+  // Scans `entry` as the second of two entries, so its number is 2.
+  int scan(const std::string& entry) {
+    run.dir_table = {"FIRST.LST", entry};
+    return scan_directory(run, 1);
+  }
+
+  temp_drive drive;
+  run_state run{drive.dos()};
+};
+
+TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
+  struct row {
+    std::string entry;
+    collected files;
+    std::string text_after;
+  };
+  const row rows[] = {
+      {"T:\\*.*", {{"ROOT1.TXT", 2}, {"ROOT2.TXT", 2}}, "T:\\"},
+      {"T:\\FILES\\*.ZIP",
+       {{"NEW.ZIP", 2}, {"NEW1.ZIP", 2}, {"NEW12.ZIP", 2}, {"OLD.ZIP", 2}},
+       "T:\\"},
+      {"T:\\FILES\\NEW?.ZIP", {{"NEW.ZIP", 2}, {"NEW1.ZIP", 2}}, "T:\\"},
+      {"FILES\\*.ARC", {{"OLD.ARC", 2}}, "FIL"},
+      {"T:\\FILES\\*.EXE", {}, "T:\\"},
+      {"Q:\\*.*", {}, "Q:\\"},
+  };
+  for (const row& r : rows) {
+    run.file_count = 0;
+    EXPECT_EQ(scan(r.entry), static_cast<int>(r.files.size())) << r.entry;
+    EXPECT_EQ(records(run), r.files) << r.entry;
+    EXPECT_EQ(run.dir_table[1], r.text_after) << r.entry;
+  }
+}
+
+TEST_F(ScanDirectory, EntriesThatNameNoReadableListKeepTheirText) {
+  for (const std::string entry :
+       {"T:\\F*\\CD1.LST", "T:\\NOSUCH.LST", "Q:FILES\\*.ZIP", "T:\\..\\..\\*.*",
+        "T:\\SUBDIR"}) {
+    EXPECT_EQ(scan(entry), 0) << entry;
+    EXPECT_EQ(run.dir_table[1], entry);
+    EXPECT_EQ(run.file_count, 0);
+  }
+}
+
+struct list_case {
+  const char* title;
+  std::string bytes;
+  std::string text_after;
+  std::vector<std::string> names;
+};
+
+class ListFile : public ::testing::TestWithParam<list_case> {};
+
+TEST_P(ListFile, GivesTitleAndNames) {
+  const list_case& c = GetParam();
+  temp_drive drive;
+  drive.write_file("LISTS/CD1.LST", c.bytes);
+  run_state run(drive.dos());
+  run.dir_table = {"T:\\LISTS\\CD1.LST"};
+  EXPECT_EQ(scan_directory(run, 0), static_cast<int>(c.names.size()));
+  EXPECT_EQ(run.dir_table[0], c.text_after);
+  collected expected;
+  for (const std::string& name : c.names) expected.emplace_back(name, 1);
+  EXPECT_EQ(records(run), expected);
+  EXPECT_FALSE(run.incomplete);
+}
+
+const std::string x63(63, 'X');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ListFile,
+    ::testing::Values(
+        list_case{"TitleAndNames",
+                  "d:\\cdrom\\disk1\\\nreadme.txt\ngames.zip\n",
+                  "D:\\CDROM\\DISK1\\",
+                  {"README.TXT", "GAMES.ZIP"}},
+        list_case{"CrLfLines",
+                  "Disk 1\r\nreadme.txt\r\ngames.zip\r\n",
+                  "DISK 1",
+                  {"README.TXT", "GAMES.ZIP"}},
+        list_case{"LastNameWithoutNewlineDropped",
+                  "d:\\cdrom\\disk1\\\nreadme.txt\ngames.zip",
+                  "D:\\CDROM\\DISK1\\",
+                  {"README.TXT"}},
+        list_case{"TitleOnlyWithNewline", "Title\n", "TITLE", {}},
+        list_case{"TitleOnlyWithoutNewline", "Title", "TITLE", {}},
+        list_case{"Empty", "", "T:\\LISTS\\CD1.LST", {}},
+        list_case{"BlankNameLine", "T\nA.ZIP\n\nB.ZIP\n", "T", {"A.ZIP", "", "B.ZIP"}},
+        list_case{"TitleOfExactLimit", x63 + "\n", x63, {""}},
+        list_case{"LongTitleSplits", x63 + "1234567\n", x63, {"1234567"}},
+        list_case{"ThirteenCharacterName", "T\nABCDEFGHI.ZIP\n", "T", {"ABCDEFGHI.ZIP"}},
+        list_case{"FourteenCharacterNameCut",
+                  "T\nABCDEFGHIJ.ZIP\nNEXT.ZIP\n",
+                  "T",
+                  {"ABCDEFGHIJ.ZI", "NEXT.ZIP"}},
+        list_case{"VeryLongNameCutAndRestSkipped",
+                  "T\n" + std::string(40, 'N') + "\nNEXT.ZIP\n",
+                  "T",
+                  {"NNNNNNNNNNNNN", "NEXT.ZIP"}},
+        list_case{"SpacesArePartOfNames", "T\n a b \n", "T", {" A B "}}),
+    [](const ::testing::TestParamInfo<list_case>& info) { return info.param.title; });
+
+TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
+  temp_drive drive;
+  drive.write_file("CD1.LST", "T\nA.ZIP\nB.ZIP\nC.ZIP\n");
+  run_state run(drive.dos());
+  run.dir_table = {"T:\\CD1.LST"};
+  run.file_count = file_table_capacity - 1;
+  EXPECT_EQ(scan_directory(run, 0), 1);
+  EXPECT_EQ(run.files_left_out, 2);
+  EXPECT_TRUE(run.incomplete);
+}
+
+TEST(ListFileEntry, ReadErrorEndsTheListWithAMessage) {
+  temp_drive drive;
+  drive.drive_map().host_root['P' - 'A'] = "/proc/self";
+  run_state run(drive.dos());
+  run.dir_table = {"P:\\MEM"};
+  EXPECT_EQ(scan_directory(run, 0), 0);
+  EXPECT_EQ(run.dir_table[0], "P:\\MEM");
+  EXPECT_TRUE(run.incomplete);
+  EXPECT_NE(drive.console_output().find("Read error in P:\\MEM: "), std::string::npos)
+      << drive.console_output();
+}
+
+}  // namespace

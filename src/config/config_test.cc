@@ -1,0 +1,162 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_drive.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(StripNewline, RemovesOneTrailingNewline) {
+  struct row {
+    std::string in, out;
+  };
+  for (const row& r : {row{"ABC\n", "ABC"}, row{"\n", ""}, row{"ABC", "ABC"},
+                       row{"", ""}, row{"A\n\n", "A\n"}, row{"A\nB", "A\nB"}}) {
+    std::string text = r.in;
+    EXPECT_EQ(strip_newline(text.data()), r.out) << r.in;
+  }
+}
+
+TEST(UpperCase, ChangesOnlyAsciiLetters) {
+  std::string text = "abz{}`@AZ09\xe4\x81-x";
+  EXPECT_EQ(std::string(upper_case(text.data())), "ABZ{}`@AZ09\xe4\x81-X");
+}
+
+TEST(TabsFileName, AppendsTToTheBaseName) {
+  struct row {
+    const char* index;
+    const char* tabs;
+  };
+  const row rows[] = {
+      {"C:\\BBS\\FILES.IDX", "C:\\BBS\\FILEST.IDX"},
+      {"FILES.IDX", "FILEST.IDX"},
+      {"FILES", "FILEST"},
+      {"D:NAMES.LST", "D:NAMEST.LST"},
+      {"C:\\BBS.DAT\\LIST", "C:\\BBS.DAT\\LISTT"},
+      {"A.B.C", "A.BT.C"},
+      {"", "T"},
+      // Over-long parts are not shortened.
+      {"C:\\LONGINDEX.FILE", "C:\\LONGINDEXT.FILE"},
+  };
+  for (const row& r : rows) EXPECT_EQ(derive_tabs_file_name(r.index), r.tabs) << r.index;
+}
+
+struct config_case {
+  const char* title;
+  std::string bytes;
+  std::string index;
+  std::string dirlist;
+  std::vector<std::string> entries;
+};
+
+class ReadConfig : public ::testing::TestWithParam<config_case> {};
+
+TEST_P(ReadConfig, FillsNamesAndDirectoryTable) {
+  const config_case& c = GetParam();
+  temp_drive drive;
+  drive.write_file("FILES.CFG", c.bytes);
+  run_state run(drive.dos());
+  ASSERT_TRUE(read_config(run, "files.cfg"));
+  EXPECT_EQ(run.index_file_name, c.index);
+  EXPECT_EQ(run.dirlist_file_name, c.dirlist);
+  EXPECT_EQ(run.tabs_file_name, derive_tabs_file_name(c.index));
+  EXPECT_EQ(run.dir_table, c.entries);
+  EXPECT_FALSE(run.incomplete);
+  EXPECT_EQ(drive.console_output(), "");
+}
+
+const std::string line63(63, 'X');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadConfig,
+    ::testing::Values(
+        config_case{"Typical",
+                    "c:\\bbs\\files.idx\r\nc:\\bbs\\files.dir\r\ncd\r\n"
+                    "c:\\files\\*.zip\r\nc:\\lists\\cd1.lst\r\n",
+                    "C:\\BBS\\FILES.IDX",
+                    "C:\\BBS\\FILES.DIR",
+                    {"C:\\*.*", "D:\\*.*", "C:\\FILES\\*.ZIP", "C:\\LISTS\\CD1.LST"}},
+        config_case{"BlankDriveLine", "I\nD\n\nABCDEF\n", "I", "D", {"ABCDEF"}},
+        config_case{"DriveLineWithSpace",
+                    "I\nD\nC D\n",
+                    "I",
+                    "D",
+                    {"C:\\*.*", " :\\*.*", "D:\\*.*"}},
+        config_case{"DriveLineWithColon", "I\nD\nC:\n", "I", "D", {"C:\\*.*", "::\\*.*"}},
+        config_case{"ShortAndBlankLinesSkipped",
+                    "I\nD\n\nA.LST\n\nAB.LST\n     \n",
+                    "I",
+                    "D",
+                    {"AB.LST"}},
+        config_case{"LastLineWithoutNewlineDropped",
+                    "I\nD\n\nFIRST.LST\nLAST.LST",
+                    "I",
+                    "D",
+                    {"FIRST.LST"}},
+        config_case{"EndsAfterDriveLineWithNewline", "I\nD\nC\n", "I", "D", {"C:\\*.*"}},
+        config_case{"EndsAfterDriveLineWithoutNewline", "I\nD\nC", "I", "D", {"C:\\*.*"}},
+        config_case{"Empty", "", "", "", {}},
+        config_case{"OneLine", "c:\\x.idx\n", "C:\\X.IDX", "", {}},
+        config_case{"FirstLineOfExactLimit",
+                    line63 + "\nDRIVES\nFIRST.LST\n",
+                    line63,
+                    "",
+                    {"D:\\*.*", "R:\\*.*", "I:\\*.*", "V:\\*.*", "E:\\*.*",
+                     "S:\\*.*", "FIRST.LST"}},
+        config_case{"LongDirectoryLineSplits",
+                    "I\nD\n\n" + line63 + "1234567\n",
+                    "I",
+                    "D",
+                    {line63, "1234567"}},
+        config_case{"ExactLimitDirectoryLine", "I\nD\n\n" + line63 + "\n", "I", "D", {line63}},
+        config_case{"LastLineAtLimitWithoutNewlineKept",
+                    "I\nD\n\n" + line63,
+                    "I",
+                    "D",
+                    {line63}},
+        config_case{"TrailingSpacesKept", "I\nD\n\nAB.LST  \t\n", "I", "D", {"AB.LST  \t"}},
+        config_case{"EndOfFileMarkEndsFile",
+                    "I\nD\n\nKEPT.LST\n\x1aLOST.LST\n",
+                    "I",
+                    "D",
+                    {"KEPT.LST"}},
+        config_case{"NulEndsTheLineText",
+                    "I\nD\n\nAB.LST\0JUNK\nNEXT.LST\nA\0BCDEFG\n"s,
+                    "I",
+                    "D",
+                    {"AB.LST", "NEXT.LST"}}),
+    [](const ::testing::TestParamInfo<config_case>& info) { return info.param.title; });
+
+TEST(ReadConfigFile, MissingFileStopsWithItsNameAsTyped) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  EXPECT_FALSE(read_config(run, "nosuch.cfg"));
+  EXPECT_EQ(drive.console_output(), "Configuration file nosuch.cfg not found!\a");
+  EXPECT_TRUE(run.dir_table.empty());
+}
+
+TEST(ReadConfigFile, DirectoryIsNotAConfigurationFile) {
+  temp_drive drive;
+  drive.make_dir("FILES.CFG");
+  run_state run(drive.dos());
+  EXPECT_FALSE(read_config(run, "FILES.CFG"));
+}
+
+TEST(ReadConfigFile, LinesBeyondCapacityAreSkippedWithOneMessage) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "I\nD\nCD\nONE.LST\nTWO.LST\nTHREE.LST\n");
+  run_state run(drive.dos());
+  run.dir_lines_capacity = 3;
+  ASSERT_TRUE(read_config(run, "FILES.CFG"));
+  EXPECT_EQ(run.dir_table, (std::vector<std::string>{"C:\\*.*", "D:\\*.*", "ONE.LST"}));
+  EXPECT_EQ(drive.console_output(),
+            "2 directory lines skipped: the directory table is full\r\n");
+  EXPECT_TRUE(run.incomplete);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#include <string>
+
+#include "driver/run.h"
+#include "platform/dos.h"
+
+int main(int argc, char** argv) {
+  dos_drive_map drives;
+  std::string problem;
+  const bool drives_usable = read_drive_map(drives, problem);
+  std::unique_ptr<dos_system> dos = start_dos(drives);
+  if (!drives_usable) {
+    dos->print("%s\n", problem.c_str());
+    return 1;
+  }
+  return run_tarvolin(*dos, argc, argv);
+}

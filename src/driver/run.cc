@@ -1,0 +1,100 @@
+#include "driver/run.h"
+
+#include <memory>
+
+#include "collect/file_table.h"
+#include "collect/scan.h"
+#include "config/config.h"
+#include "offline/offline.h"
+#include "output/index_files.h"
+#include "output/tabs_file.h"
+#include "report.h"
+#include "run_state.h"
+
+namespace {
+
+constexpr char usage_text[] =
+    "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
+constexpr char banner[] = "TARVOLIN FAST!   V1.10\n";
+
+void collect_files(run_state& run) {
+  const int configured = run.dir_count();
+  for (int position = 0; position < configured; ++position) {
+    run.dos.print("Getting files in %s... ", run.dir_table[position].c_str());
+    int found = scan_directory(run, position);
+    run.dos.print("%d files found\n", found);
+  }
+}
+
+void run_offline_phase(run_state& run, const char* fms_file,
+                       const char* macro_file) {
+  offline_setup setup;
+  prepare_offline(run, fms_file, macro_file, setup);
+  run.dos.print("Getting offline files in %s... ", setup.fms_path.c_str());
+  const int position = run.dir_count();
+  run.dir_table.push_back(setup.entry_text);
+  long long offline = offline_pass(run, setup, position);
+  run.dos.print("%lld files offline\n", offline);
+  run.dos.print("%lld files replaced, %lld files deleted\n",
+                static_cast<long long>(run.replaced_count),
+                static_cast<long long>(run.deleted_count));
+}
+
+void write_outputs(run_state& run) {
+  run.dos.print("writing %s... ", run.index_file_name.c_str());
+  write_name_index(run, run.index_file_name.c_str());
+  run.dos.print("writing %s...\n", run.dirlist_file_name.c_str());
+  write_dirlist(run, run.dirlist_file_name.c_str());
+  run.dos.print("Creating tabs list... ");
+  build_tab_table(run);
+  run.dos.print("writing %s...\n", run.tabs_file_name.c_str());
+  write_tabs_file(run, run.tabs_file_name.c_str());
+}
+
+void release_tables(run_state& run) {
+  for (int slot = 0; slot < run.file_count; ++slot) run.file_table[slot].reset();
+  for (std::string& entry : run.dir_table) std::string().swap(entry);
+  run.dir_table.clear();
+}
+
+}  // namespace
+
+int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
+  const int arguments = argc - 1;
+  // Two or three arguments name an FMS file without its width or macro file.
+  if (arguments == 0 || arguments == 2 || arguments == 3) {
+    dos.print("%s", usage_text);
+    return 1;
+  }
+  const bool offline_phase = arguments >= 4;
+
+  auto run = std::make_unique<run_state>(dos);
+  if (offline_phase) {
+    std::string message;
+    if (!read_record_length(argv[3], run->record_length, message)) {
+      dos.print("%s\n", message.c_str());
+      return 1;
+    }
+    run->dir_lines_capacity = dir_table_capacity - 1;
+  }
+
+  dos.print("%s", banner);
+  dos.print("Reading config file %s...\n", argv[1]);
+  if (!read_config(*run, argv[1])) return 1;
+
+  collect_files(*run);
+  dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
+  sort_file_table(*run);
+  if (offline_phase) run_offline_phase(*run, argv[2], argv[4]);
+  dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
+  sort_file_table(*run);
+  write_outputs(*run);
+
+  if (run->files_left_out > 0)
+    report_problem(*run, "%lld files left out: the file table holds %d files",
+                   static_cast<long long>(run->files_left_out),
+                   file_table_capacity);
+  dos.print("TARVOLIN done!\n");
+  release_tables(*run);
+  return run->incomplete ? 2 : 0;
+}

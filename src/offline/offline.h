@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "run_state.h"
+
+// record_length for a width argument: the width read as a decimal number,
+// plus 38. False, with a message, when it cannot hold a whole FMS record
+// in the record buffer.
+bool read_record_length(const char* width, int& record_length,
+                        std::string& message);
+
+// The offline set-up before the pass: the full path of the FMS file (as
+// given when none can be formed) and the offline entry's text.
+struct offline_setup {
+  std::string fms_path;
+  bool fms_path_formed = false;
+  std::string entry_text;
+};
+void prepare_offline(run_state& run, const char* fms_file,
+                     const char* macro_file, offline_setup& setup);
+
+// Marks and unmarks FMS records in place and appends a record under
+// directory number position + 1 for every offline file; returns the
+// offline count.
+int64_t offline_pass(run_state& run, const offline_setup& setup, int position);
+
+void spinner_step(run_state& run);

@@ -1,0 +1,89 @@
+#include "output/index_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "collect/file_table.h"
+#include "temp_drive.h"
+
+namespace {
+
+class IndexFiles : public ::testing::Test {
+ protected:
+  temp_drive drive;
+  run_state run{drive.dos()};
+};
+
+TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {
+  struct row {
+    std::string name;
+    int number;
+    std::string line;
+  };
+  const row rows[] = {
+      {"README.TXT", 2, "README.TXT     2\r\n"},
+      {"ABCDEFGH.ZIP", 1, "ABCDEFGH.ZIP   1\r\n"},
+      {"", 3, "               3\r\n"},
+      {"A.ZIP", 1234, "A.ZIP       1234\r\n"},
+      {"A.ZIP", 12345, "A.ZIP       12345\r\n"},
+      {"ABCDEFGHI.ZIP", 7, "ABCDEFGHI.ZIP   7\r\n"},
+  };
+  std::string expected;
+  for (const row& r : rows) {
+    append_file_record(run, r.name.c_str(), r.number);
+    expected += r.line;
+  }
+  write_name_index(run, "T:\\FILES.IDX");
+  EXPECT_EQ(drive.read_file("FILES.IDX"), expected);
+}
+
+TEST_F(IndexFiles, DirectoryListLinesArePaddedAndNeverCut) {
+  const std::string long_text = "M! T:\\" + std::string(80, 'P');
+  run.dir_table = {"T:\\", "", long_text};
+  write_dirlist(run, "T:\\FILES.DIR");
+  EXPECT_EQ(drive.read_file("FILES.DIR"),
+            "T:\\" + std::string(60, ' ') + ".\r\n" + std::string(63, ' ') + ".\r\n" +
+                long_text + ".\r\n");
+}
+
+TEST_F(IndexFiles, EmptyTablesTruncateExistingFiles) {
+  drive.write_file("FILES.IDX", "old contents");
+  drive.write_file("FILES.DIR", "old contents");
+  write_name_index(run, "T:\\FILES.IDX");
+  write_dirlist(run, "T:\\FILES.DIR");
+  EXPECT_EQ(drive.read_file("FILES.IDX"), "");
+  EXPECT_EQ(drive.read_file("FILES.DIR"), "");
+  EXPECT_FALSE(run.incomplete);
+}
+
+TEST_F(IndexFiles, SameNameForBothLeavesTheDirectoryList) {
+  append_file_record(run, "A.ZIP", 1);
+  run.dir_table = {"T:\\"};
+  write_name_index(run, "T:\\SAME.TXT");
+  write_dirlist(run, "T:\\SAME.TXT");
+  EXPECT_EQ(drive.read_file("SAME.TXT"), "T:\\" + std::string(60, ' ') + ".\r\n");
+}
+
+TEST_F(IndexFiles, FileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+  run.dos.print("writing T:\\NODIR\\FILES.IDX... ");
+  write_name_index(run, "T:\\NODIR\\FILES.IDX");
+  EXPECT_TRUE(run.incomplete);
+  const std::string console = drive.console_output();
+  EXPECT_EQ(console.rfind("writing T:\\NODIR\\FILES.IDX... \r\nCannot write T:\\NODIR\\FILES.IDX: ", 0), 0u)
+      << console;
+  EXPECT_EQ(console.substr(console.size() - 2), "\r\n");
+}
+
+TEST_F(IndexFiles, FullDeviceIsReported) {
+  drive.make_dir("OUT");
+  std::filesystem::create_symlink("/dev/full", drive.host("OUT/FILES.IDX"));
+  append_file_record(run, "A.ZIP", 1);
+  write_name_index(run, "T:\\OUT\\FILES.IDX");
+  EXPECT_TRUE(run.incomplete);
+  EXPECT_NE(drive.console_output().find("Cannot write T:\\OUT\\FILES.IDX: "),
+            std::string::npos);
+}
+
+}  // namespace
