@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "T",
                   {"NNNNNNNNNNNNN", "NEXT.ZIP"}},
         list_case{"SpacesArePartOfNames", "T\n a b \n", "T", {" A B "}}),
-    [](const ::testing::TestParamInfo<list_case>& info) { return info.param.title; });
+    [](const ::testing::TestParamInfo<list_case>& param_info) { return param_info.param.title; });
 
 TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
   temp_drive drive;

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "I",
                     "D",
                     {"AB.LST", "NEXT.LST"}}),
-    [](const ::testing::TestParamInfo<config_case>& info) { return info.param.title; });
+    [](const ::testing::TestParamInfo<config_case>& param_info) { return param_info.param.title; });
 
 TEST(ReadConfigFile, MissingFileStopsWithItsNameAsTyped) {
   temp_drive drive;

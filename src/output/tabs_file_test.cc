@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         tab_case{"AllZ", {"Z1", "Z2"}, runs_of({{1, 36}})},
         tab_case{"LowerCaseOnly", {"abc", "xyz"}, runs_of({{1, 36}})},
         tab_case{"EmptyNameFirst", {"", "A.ZIP"}, runs_of({{1, 1}, {2, 10}, {3, 1}, {2, 24}})}),
-    [](const ::testing::TestParamInfo<tab_case>& info) { return info.param.title; });
+    [](const ::testing::TestParamInfo<tab_case>& param_info) { return param_info.param.title; });
 
 TEST(TabsFile, IsSeventyTwoLittleEndianBytesWrittenUnchanged) {
   temp_drive drive;

@@ -1,0 +1,138 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixtures = std::string(TARVOLIN_SOURCE_DIR) + "/tests/fixtures/";
+const char usage[] =
+    "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
+
+std::string fixture(const std::string& relative) {
+  std::ifstream in(fixtures + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int run(temp_drive& drive, std::vector<const char*> args) {
+  args.insert(args.begin(), "tarvolin");
+  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
+}
+
+void copy_area(temp_drive& drive, const std::string& name) {
+  fs::copy(fixtures + name + "/area", drive.root(), fs::copy_options::recursive);
+}
+
+TEST(Run, PlainRunWritesTheTranscriptAndAllThreeFiles) {
+  temp_drive drive;
+  copy_area(drive, "plain_run");
+  EXPECT_EQ(run(drive, {"files.cfg"}), 0);
+  EXPECT_EQ(drive.console_output(), fixture("plain_run/transcript.txt"));
+  EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("plain_run/FILES.IDX"));
+  EXPECT_EQ(drive.read_file("BBS/FILES.DIR"), fixture("plain_run/FILES.DIR"));
+  EXPECT_EQ(drive.read_file("BBS/FILEST.IDX"), fixture("plain_run/FILEST.IDX"));
+}
+
+TEST(Run, UsageForNoArgumentOrAnIncompleteOfflineCommand) {
+  for (std::vector<const char*> args :
+       {std::vector<const char*>{}, {"FILES.CFG", "FILES.FMS"},
+        {"FILES.CFG", "FILES.FMS", "62"}}) {
+    temp_drive drive;
+    drive.write_file("FILES.CFG", "I\nD\n\n");
+    EXPECT_EQ(run(drive, args), 1);
+    EXPECT_EQ(drive.console_output(), usage);
+    EXPECT_FALSE(drive.exists("I"));
+  }
+}
+
+TEST(Run, MissingConfigurationStopsAfterItsMessage) {
+  temp_drive drive;
+  EXPECT_EQ(run(drive, {"nosuch.cfg"}), 1);
+  EXPECT_EQ(drive.console_output(),
+            "TARVOLIN FAST!   V1.10\r\nReading config file nosuch.cfg...\r\n"
+            "Configuration file nosuch.cfg not found!\a");
+}
+
+TEST(Run, ConfigurationWithoutEntriesStillWritesTheFiles) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\n");
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+  EXPECT_EQ(drive.console_output(),
+            "TARVOLIN FAST!   V1.10\r\n"
+            "Reading config file FILES.CFG...\r\n"
+            "Sorting 0 files...\r\n"
+            "Re-sorting 0 files... writing T:\\OUT.IDX... writing T:\\OUT.DIR...\r\n"
+            "Creating tabs list... writing T:\\OUTT.IDX...\r\n"
+            "TARVOLIN done!\r\n");
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "");
+  EXPECT_EQ(drive.read_file("OUT.DIR"), "");
+  EXPECT_EQ(drive.read_file("OUTT.IDX"), std::string("\x01") + std::string(71, '\0'));
+}
+
+TEST(Run, OutputThatCannotBeWrittenEndsWithStatusTwo) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\nodir\\out.idx\nt:\\out.dir\n\n");
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("writing T:\\NODIR\\OUT.IDX... \r\nCannot write T:\\NODIR\\OUT.IDX: "
+                         "No such file or directory\r\nwriting T:\\OUT.DIR...\r\n"),
+            std::string::npos)
+      << console;
+  EXPECT_TRUE(drive.exists("OUT.DIR"));
+  EXPECT_NE(console.find("TARVOLIN done!\r\n"), std::string::npos);
+}
+
+TEST(Run, FullTableIsReportedWithStatusTwo) {
+  temp_drive drive;
+  std::string list = "TITLE\n";
+  for (int i = 0; i < 16390; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
+  drive.write_file("BIG.LST", list);
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\big.lst\n");
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("Getting files in T:\\BIG.LST... 16384 files found\r\n"),
+            std::string::npos);
+  EXPECT_NE(console.find("writing T:\\OUTT.IDX...\r\n"
+                         "6 files left out: the file table holds 16384 files\r\n"
+                         "TARVOLIN done!\r\n"),
+            std::string::npos)
+      << console;
+}
+
+TEST(Program, UsageTextHasNoNewlineAndStatusOne) {
+  program_result result = run_tarvolin({});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, usage);
+  EXPECT_EQ(result.errors, "");
+}
+
+TEST(Program, BadDriveVariableStopsBeforeAnything) {
+  program_result result =
+      run_tarvolin({"files.cfg"}, {"TARVOLIN_DRIVE_Q=/no/such/dir"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("TARVOLIN_DRIVE_Q"), std::string::npos);
+  EXPECT_NE(result.output.find("/no/such/dir"), std::string::npos);
+  EXPECT_EQ(result.output.find("TARVOLIN FAST!"), std::string::npos);
+  EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
+}
+
+TEST(Program, HostPathOnTheCommandLineIsADosPathOnDriveC) {
+  temp_drive drive;
+  copy_area(drive, "plain_run");
+  drive.write_file("HOST.CFG", "t:\\bbs\\host.idx\nt:\\bbs\\host.dir\n\n");
+  const std::string config = drive.host("HOST.CFG");
+  program_result result = run_tarvolin({config}, {"TARVOLIN_DRIVE_T=" + drive.root()});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(drive.exists("BBS/HOST.IDX"));
+}
+
+}  // namespace
