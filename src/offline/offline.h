@@ -5,8 +5,9 @@
 #include "run_state.h"
 
 // record_length for a width argument: the width read as a decimal number,
-// plus 38. False, with a message, when it cannot hold a whole FMS record
-// in the record buffer.
+// plus 38. False, with a message, unless the record is 33 to 100 bytes:
+// long enough to hold the mark column, short enough for a record's
+// working area.
 bool read_record_length(const char* width, int& record_length,
                         std::string& message);
 
@@ -22,7 +23,9 @@ void prepare_offline(run_state& run, const char* fms_file,
 
 // Marks and unmarks FMS records in place and appends a record under
 // directory number position + 1 for every offline file; returns the
-// offline count.
+// offline count. Needs a record_length that read_record_length accepted
+// and the file table sorted. A failing read or write stops the pass with
+// a message and marks the run incomplete.
 int64_t offline_pass(run_state& run, const offline_setup& setup, int position);
 
 void spinner_step(run_state& run);

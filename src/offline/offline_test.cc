@@ -1,0 +1,323 @@
+#include "offline/offline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collect/file_table.h"
+#include "temp_drive.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int mark_offset = 32;
+
+// A record over filler bytes that a translating or careless write would
+// change: CR, LF, 0x1A, NUL and high bytes. The name area is 13 bytes.
+std::string fms_record(int record_length, const std::string& name_area,
+                       char mark, bool skip = false) {
+  static const char filler[] = "\r\n\x1a\xff\x80~\0";
+  std::string record;
+  for (int i = 0; i < record_length; ++i)
+    record += filler[i % (sizeof filler - 1)];
+  record.replace(0, name_area.size(), name_area);
+  record[mark_offset] = mark;
+  if (skip) record[static_cast<size_t>(record_length - 3)] = '.';
+  return record;
+}
+
+// A run whose file table holds the on-line names, sorted, after two
+// configured directory entries, so the offline entry gets number 3.
+void start_run(run_state& run, const char* width,
+               const std::vector<const char*>& online) {
+  std::string message;
+  ASSERT_TRUE(read_record_length(width, run.record_length, message));
+  run.dir_table = {"C:\\", "D:\\"};
+  for (const char* name : online) append_file_record(run, name, 1);
+  sort_file_table(run);
+}
+
+// What the driver does around the pass.
+int64_t run_pass(run_state& run, const char* fms_file) {
+  offline_setup setup;
+  prepare_offline(run, fms_file, "T:\\OFFLINE.MAC", setup);
+  const int position = run.dir_count();
+  run.dir_table.push_back(setup.entry_text);
+  return offline_pass(run, setup, position);
+}
+
+// Names of the records from slot `first` on, each checked to carry the
+// offline entry's number.
+std::vector<std::string> appended_names(const run_state& run, int first) {
+  std::vector<std::string> names;
+  for (int slot = first; slot < run.file_count; ++slot) {
+    EXPECT_EQ(run.file_table[slot]->directory_number, 3);
+    names.push_back(run.file_table[slot]->name);
+  }
+  return names;
+}
+
+const std::vector<const char*> online_names = {"GAME.ZIP", "ABCDEFGH.ZIP",
+                                               "NOSPACEINNAM"};
+
+TEST(OfflinePass, HandlesEachKindOfRecord) {
+  enum change { none, replaced, deleted };
+  struct row {
+    const char* title;
+    std::string name_area;
+    char mark;
+    bool skip;
+    change expected;
+    const char* shown;     // the message's 12 columns
+    const char* appended;  // null: not counted offline
+  };
+  const row rows[] = {
+      {"on line, on-line mark", "GAME.ZIP DESC", ' ', false, none, "", nullptr},
+      {"on line, offline mark", "GAME.ZIP DESC", '*', false, replaced,
+       "GAME.ZIP DES", nullptr},
+      {"on line, other mark", "GAME.ZIP DESC", 'R', false, none, "", nullptr},
+      {"gone, on-line mark", "OLD.ZIP DESCR", ' ', false, deleted,
+       "OLD.ZIP DESC", "OLD.ZIP"},
+      {"gone, offline mark", "OLD.ZIP DESCR", '*', false, none, "", "OLD.ZIP"},
+      {"gone, other mark", "OLD.ZIP DESCR", '\0', false, none, "", "OLD.ZIP"},
+      {"skip byte, gone", "OLD.ZIP DESCR", ' ', true, none, "", nullptr},
+      {"skip byte, on line", "GAME.ZIP DESC", '*', true, none, "", nullptr},
+      {"empty name", " EMPTY NAME  ", ' ', false, deleted, " EMPTY NAME ", ""},
+      {"lower case", "game.zip desc", ' ', false, deleted, "game.zip des",
+       "game.zip"},
+      {"12 characters", "ABCDEFGH.ZIP ", '*', false, replaced, "ABCDEFGH.ZIP",
+       nullptr},
+      {"no space, on line", "NOSPACEINNAME", '*', false, replaced,
+       "NOSPACEINNAM", nullptr},
+      {"no space, gone", "LONGERNAMEXYZ", ' ', false, deleted, "LONGERNAMEXY",
+       "LONGERNAMEXY"},
+      {"NUL ends name and message", "AB\0CD.ZIP    "s, ' ', false, deleted,
+       "          AB", "AB"},
+  };
+  for (const char* width : {"-5", "0", "62"}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.title) + ", width " + width);
+      temp_drive drive;
+      run_state run(drive.dos());
+      start_run(run, width, online_names);
+      const std::string before = fms_record(run.record_length, r.name_area,
+                                            r.mark, r.skip);
+      drive.write_file("FILES.FMS", before);
+
+      const int64_t offline = run_pass(run, "T:\\FILES.FMS");
+
+      std::string after = before;
+      std::string console = "-\b";
+      if (r.expected == replaced) {
+        after[mark_offset] = ' ';
+        console += "File replaced: "s + r.shown + "\r\n";
+      }
+      if (r.expected == deleted) {
+        after[mark_offset] = '*';
+        console += "File deleted:  "s + r.shown + "\r\n";
+      }
+      EXPECT_EQ(drive.read_file("FILES.FMS"), after);
+      EXPECT_EQ(drive.console_output(), console);
+      EXPECT_EQ(run.replaced_count, r.expected == replaced ? 1 : 0);
+      EXPECT_EQ(run.deleted_count, r.expected == deleted ? 1 : 0);
+      EXPECT_EQ(offline, r.appended ? 1 : 0);
+      EXPECT_EQ(appended_names(run, 3),
+                r.appended ? std::vector<std::string>{r.appended}
+                           : std::vector<std::string>{});
+      EXPECT_FALSE(run.incomplete);
+    }
+  }
+}
+
+class OfflineFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_run(run, "0", online_names);
+    for (const std::string& record : records) fms += record;
+    fms += "\r\n\x1a *";  // a partial record
+    drive.write_file("FILES.FMS", fms);
+  }
+
+  const std::vector<std::string> records = {
+      fms_record(38, "GAME.ZIP DESC", ' '),
+      fms_record(38, "OLD.ZIP DESCR", ' '),
+      fms_record(38, "OLD.ZIP DESCR", ' ', true),
+      fms_record(38, "GAME.ZIP DESC", '*'),
+      fms_record(38, "GONE.ARJ OLD ", '*'),
+      fms_record(38, "OLD.ZIP AGAIN", ' '),
+  };
+  std::string fms;
+  temp_drive drive;
+  run_state run{drive.dos()};
+};
+
+TEST_F(OfflineFile, VisitsFromTheLastRecordAndChangesOnlyMarks) {
+  EXPECT_EQ(run_pass(run, "T:\\FILES.FMS"), 3);
+
+  EXPECT_EQ(drive.console_output(),
+            "-\bFile deleted:  OLD.ZIP AGAI\r\n"
+            "\\\b|\bFile replaced: GAME.ZIP DES\r\n"
+            "/\b-\bFile deleted:  OLD.ZIP DESC\r\n"
+            "\\\b");
+  std::string expected = fms;
+  expected[5 * 38 + mark_offset] = '*';
+  expected[3 * 38 + mark_offset] = ' ';
+  expected[1 * 38 + mark_offset] = '*';
+  EXPECT_EQ(drive.read_file("FILES.FMS"), expected);
+  EXPECT_EQ(run.deleted_count, 2);
+  EXPECT_EQ(run.replaced_count, 1);
+  EXPECT_EQ(appended_names(run, 3),
+            (std::vector<std::string>{"OLD.ZIP", "GONE.ARJ", "OLD.ZIP"}));
+  EXPECT_EQ(run.spinner_index, 2);
+}
+
+TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
+  run_pass(run, "T:\\FILES.FMS");
+  const std::string after_first = drive.read_file("FILES.FMS");
+  const size_t console_first = drive.console_output().size();
+
+  run_state again(drive.dos());
+  start_run(again, "0", online_names);
+  EXPECT_EQ(run_pass(again, "T:\\FILES.FMS"), 3);
+
+  EXPECT_EQ(drive.read_file("FILES.FMS"), after_first);
+  EXPECT_EQ(drive.console_output().substr(console_first),
+            "-\b\\\b|\b/\b-\b\\\b");
+  EXPECT_EQ(again.deleted_count, 0);
+  EXPECT_EQ(again.replaced_count, 0);
+  EXPECT_EQ(appended_names(again, 3),
+            (std::vector<std::string>{"OLD.ZIP", "GONE.ARJ", "OLD.ZIP"}));
+}
+
+TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
+  struct row {
+    const char* title;
+    const char* fms_file;
+    bool exists;  // T:\FILES.FMS, holding `bytes`
+    std::string bytes;
+    bool read_only;
+  };
+  const std::string record = fms_record(38, "OLD.ZIP DESCR", ' ');
+  const row rows[] = {
+      {"missing", "T:\\FILES.FMS", false, "", false},
+      {"read-only", "T:\\FILES.FMS", true, record, true},
+      {"empty", "T:\\FILES.FMS", true, "", false},
+      {"shorter than a record", "T:\\FILES.FMS", true, record.substr(0, 37),
+       false},
+      {"a folder", "T:\\FOLDER", false, "", false},
+      {"no full path", "Q:FILES.FMS", false, "", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    run_state run(drive.dos());
+    start_run(run, "0", online_names);
+    drive.make_dir("FOLDER");
+    if (r.exists) drive.write_file("FILES.FMS", r.bytes);
+    if (r.read_only) chmod(drive.host("FILES.FMS").c_str(), 0444);
+
+    EXPECT_EQ(run_pass(run, r.fms_file), 0);
+
+    EXPECT_EQ(drive.console_output(), "");
+    EXPECT_EQ(run.file_count, 3);
+    EXPECT_EQ(run.deleted_count, 0);
+    EXPECT_EQ(run.replaced_count, 0);
+    EXPECT_FALSE(run.incomplete);
+    if (r.exists)
+      EXPECT_EQ(drive.read_file("FILES.FMS"), r.bytes);
+    else
+      EXPECT_FALSE(drive.exists("FILES.FMS"));
+  }
+}
+
+TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  start_run(run, "0", {});
+  constexpr int count = 40000;
+  std::string fms, expected;
+  for (int i = 0; i < count; ++i) {
+    char name_area[14];
+    std::snprintf(name_area, sizeof name_area, "F%05d.ZIP   ", i);
+    std::string record = fms_record(38, name_area, ' ');
+    fms += record;
+    record[mark_offset] = '*';
+    expected += record;
+  }
+  drive.write_file("FILES.FMS", fms);
+
+  EXPECT_EQ(run_pass(run, "T:\\FILES.FMS"), count);
+
+  EXPECT_EQ(drive.read_file("FILES.FMS"), expected);
+  EXPECT_EQ(run.deleted_count, count);
+  const std::string console = drive.console_output();
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), count);
+  // The table fills up: the rest is counted, not listed.
+  EXPECT_EQ(run.file_count, file_table_capacity);
+  EXPECT_EQ(run.files_left_out, count - file_table_capacity);
+  EXPECT_STREQ(run.file_table[0]->name, "F39999.ZIP");
+  EXPECT_STREQ(run.file_table[file_table_capacity - 1]->name, "F23616.ZIP");
+  EXPECT_TRUE(run.incomplete);
+}
+
+TEST(OfflineSetup, FormsFullPathsAndTheEntryText) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  offline_setup setup;
+  prepare_offline(run, "files.fms", "sub/caf\xe9.mac", setup);
+  EXPECT_EQ(setup.fms_path, "T:\\files.fms");
+  EXPECT_TRUE(setup.fms_path_formed);
+  EXPECT_EQ(setup.entry_text, "M! T:\\SUB\\CAF\xe9.MAC");
+  EXPECT_EQ(run.dir_count(), 0);
+}
+
+TEST(OfflineSetup, KeepsArgumentsAsGivenWhenNoFullPathForms) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  offline_setup setup;
+  prepare_offline(run, "q:files.fms", "q:off.mac", setup);
+  EXPECT_EQ(setup.fms_path, "q:files.fms");
+  EXPECT_FALSE(setup.fms_path_formed);
+  EXPECT_EQ(setup.entry_text, "M! Q:OFF.MAC");
+}
+
+TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
+  struct row {
+    const char* width;
+    int record_length;  // 0: refused
+  };
+  const row rows[] = {
+      {" 62", 100}, {"+0", 38},  {"-5", 33},   {"abc", 38}, {"", 38},
+      {"\t 7", 45}, {"12abc", 50}, {"+-3", 38}, {"0062", 100}, {"1 2", 39},
+      {"63", 0},    {"-6", 0},   {"99999999999999999999", 0},
+      {"-99999999999999999999", 0}, {"65574", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string("width '") + r.width + "'");
+    int record_length = -1;
+    std::string message;
+    EXPECT_EQ(read_record_length(r.width, record_length, message),
+              r.record_length != 0);
+    if (r.record_length != 0) {
+      EXPECT_EQ(record_length, r.record_length);
+    } else {
+      EXPECT_EQ(message, std::string("Width ") + r.width +
+                             " is out of range: it must be -5 to 62");
+    }
+  }
+}
+
+TEST(Spinner, CyclesThroughFourCharacters) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  for (int step = 0; step < 6; ++step) spinner_step(run);
+  EXPECT_EQ(drive.console_output(), "-\b\\\b|\b/\b-\b\\\b");
+  EXPECT_EQ(run.spinner_index, 2);
+}
+
+}  // namespace
