@@ -108,6 +108,61 @@ TEST(Run, FullTableIsReportedWithStatusTwo) {
       << console;
 }
 
+TEST(Run, OfflineRunMarksTheFmsFileAndListsOfflineFiles) {
+  temp_drive drive;
+  copy_area(drive, "offline_run");
+  EXPECT_EQ(run(drive, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
+  EXPECT_EQ(drive.console_output(), fixture("offline_run/transcript.txt"));
+  EXPECT_EQ(drive.read_file("BBS/FILES.FMS"), fixture("offline_run/FILES.FMS"));
+  EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("offline_run/FILES.IDX"));
+  EXPECT_EQ(drive.read_file("BBS/FILES.DIR"), fixture("offline_run/FILES.DIR"));
+  EXPECT_EQ(drive.read_file("BBS/FILEST.IDX"), fixture("offline_run/FILEST.IDX"));
+}
+
+TEST(Run, SecondOfflineRunChangesNoByteOfTheFmsFile) {
+  temp_drive first;
+  copy_area(first, "offline_run");
+  ASSERT_EQ(run(first, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac", "extra"}), 0);
+  const std::string marked = first.read_file("BBS/FILES.FMS");
+  const std::string index = first.read_file("BBS/FILES.IDX");
+
+  temp_drive second;
+  copy_area(second, "offline_run");
+  second.write_file("BBS/FILES.FMS", marked);
+  ASSERT_EQ(run(second, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
+  EXPECT_EQ(second.read_file("BBS/FILES.FMS"), marked);
+  EXPECT_EQ(second.read_file("BBS/FILES.IDX"), index);
+  const std::string console = second.console_output();
+  EXPECT_EQ(console.find("File deleted:  "), std::string::npos);
+  EXPECT_NE(console.find("3 files offline\r\n0 files replaced, 0 files deleted\r\n"),
+            std::string::npos);
+}
+
+TEST(Run, WidthThatCannotHoldARecordStopsBeforeTheBanner) {
+  for (const char* width : {"63", "-6", "99999999999999999999"}) {
+    temp_drive drive;
+    copy_area(drive, "offline_run");
+    EXPECT_EQ(run(drive, {"files.cfg", "bbs\\files.fms", width, "x.mac"}), 1) << width;
+    const std::string console = drive.console_output();
+    EXPECT_EQ(console.find("TARVOLIN FAST!"), std::string::npos) << console;
+    EXPECT_EQ(console.substr(console.size() - 2), "\r\n");
+    EXPECT_EQ(drive.read_file("BBS/FILES.FMS"), fixture("offline_run/area/BBS/FILES.FMS"));
+    EXPECT_FALSE(drive.exists("BBS/FILES.IDX"));
+  }
+}
+
+TEST(Run, MissingFmsFileStillAddsTheOfflineEntry) {
+  temp_drive drive;
+  copy_area(drive, "offline_run");
+  EXPECT_EQ(run(drive, {"files.cfg", "nosuch.fms", "0", "off.mac"}), 0);
+  EXPECT_NE(drive.console_output().find(
+                "Getting offline files in T:\\nosuch.fms... 0 files offline\r\n"
+                "0 files replaced, 0 files deleted\r\n"),
+            std::string::npos);
+  const std::string dirlist = drive.read_file("BBS/FILES.DIR");
+  EXPECT_NE(dirlist.find("M! T:\\OFF.MAC"), std::string::npos);
+}
+
 TEST(Program, UsageTextHasNoNewlineAndStatusOne) {
   program_result result = run_tarvolin({});
   EXPECT_EQ(result.status, 1);
