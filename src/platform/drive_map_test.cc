@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/dos.h"
+#include "temp_drive.h"
+
+namespace {
+
+// Clears every drive variable for the test and puts them back afterwards.
+class ReadDriveMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 26; ++i) {
+      const char* value = getenv(variable(i).c_str());
+      if (value) saved[i] = value;
+      unsetenv(variable(i).c_str());
+    }
+  }
+
+  void TearDown() override {
+    for (int i = 0; i < 26; ++i) {
+      if (saved[i])
+        setenv(variable(i).c_str(), saved[i]->c_str(), 1);
+      else
+        unsetenv(variable(i).c_str());
+    }
+  }
+
+  static std::string variable(int drive) {
+    return std::string("TARVOLIN_DRIVE_") + static_cast<char>('A' + drive);
+  }
+
+  std::optional<std::string> saved[26];
+  dos_drive_map map;
+  std::string message;
+  temp_drive drive;
+};
+
+TEST_F(ReadDriveMap, WithNothingSetOnlyCIsTheHostRoot) {
+  ASSERT_TRUE(read_drive_map(map, message));
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(map.host_root[i], i == 'C' - 'A' ? "/" : "") << variable(i);
+  }
+}
+
+TEST_F(ReadDriveMap, VariablesAddReplaceAndRemoveDrives) {
+  drive.make_dir("cd");
+  setenv("TARVOLIN_DRIVE_D", drive.host("cd").c_str(), 1);
+  setenv("TARVOLIN_DRIVE_C", drive.root().c_str(), 1);
+  setenv("TARVOLIN_DRIVE_Z", "", 1);
+  setenv("tarvolin_drive_e", drive.root().c_str(), 1);
+  ASSERT_TRUE(read_drive_map(map, message));
+  unsetenv("tarvolin_drive_e");
+  EXPECT_EQ(map.host_root['C' - 'A'], drive.root());
+  EXPECT_EQ(map.host_root['D' - 'A'], drive.host("cd"));
+  EXPECT_EQ(map.host_root['E' - 'A'], "");
+  EXPECT_EQ(map.host_root['Z' - 'A'], "");
+}
+
+TEST_F(ReadDriveMap, AnEmptyCRemovesDriveC) {
+  setenv("TARVOLIN_DRIVE_C", "", 1);
+  ASSERT_TRUE(read_drive_map(map, message));
+  EXPECT_EQ(map.host_root['C' - 'A'], "");
+}
+
+TEST_F(ReadDriveMap, AVariableNamingNoDirectoryIsAnError) {
+  drive.write_file("plain.txt", "x");
+  const std::string rows[] = {"/nonexistent/x", drive.host("plain.txt")};
+  for (const std::string& value : rows) {
+    setenv("TARVOLIN_DRIVE_D", value.c_str(), 1);
+    EXPECT_FALSE(read_drive_map(map, message));
+    EXPECT_EQ(message, "TARVOLIN_DRIVE_D is \"" + value +
+                           "\", which is not an existing directory");
+  }
+}
+
+TEST_F(ReadDriveMap, TheMapStartsDrivesThatFindTheirFiles) {
+  drive.write_file("cd/GAME.ZIP", "x");
+  setenv("TARVOLIN_DRIVE_D", drive.host("cd").c_str(), 1);
+  ASSERT_TRUE(read_drive_map(map, message));
+  std::unique_ptr<dos_system> dos = start_dos(map);
+  dos_find find;
+  ASSERT_TRUE(dos->find_first("d:\\*.zip", dos_attribute_ordinary, find));
+  EXPECT_STREQ(find.name, "GAME.ZIP");
+}
+
+}  // namespace

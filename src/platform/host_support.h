@@ -1,0 +1,27 @@
+#pragma once
+
+// Helpers shared by the files of the platform room only; nothing outside
+// src/platform includes this.
+
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
+// The printf-style text, however long it gets.
+std::string format_text(const char* format, va_list arguments);
+
+// Writes every byte, retrying short and interrupted writes; 0 or the errno.
+int write_all(int handle, const char* data, size_t size);
+
+// The host's reason text for an errno value.
+std::string host_error_text(int error);
+
+// "\n" as CR LF, the DOS text form.
+std::string to_dos_text(const char* data, size_t size);
+
+// Only ASCII letters change case; bytes from 0x80 up never do.
+char ascii_upper(char c);
+bool equal_ignoring_ascii_case(const std::string& a, const std::string& b);
+
+// `directory` + "/" + `name`, without doubling the separator after "/".
+std::string host_child(const std::string& directory, const std::string& name);

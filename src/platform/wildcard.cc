@@ -1,0 +1,47 @@
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/host_support.h"
+
+namespace {
+
+constexpr size_t base_width = 8;
+constexpr size_t extension_width = 3;
+
+// One field in its fixed width: "*" turns the rest of the field into "?"
+// and ends it, short text is padded with spaces, longer text is cut.
+void fill_field(const char* text, size_t length, char* field, size_t width,
+                bool is_pattern) {
+  std::memset(field, ' ', width);
+  for (size_t i = 0; i < length && i < width; ++i) {
+    if (is_pattern && text[i] == '*') {
+      std::memset(field + i, '?', width - i);
+      return;
+    }
+    field[i] = ascii_upper(text[i]);
+  }
+}
+
+// The 8 + 3 form of a name or pattern; its first dot separates the fields.
+void fill_fields(const char* text, char* fields, bool is_pattern) {
+  const char* dot = std::strchr(text, '.');
+  size_t base_length = dot ? static_cast<size_t>(dot - text) : strlen(text);
+  fill_field(text, base_length, fields, base_width, is_pattern);
+  const char* extension = dot ? dot + 1 : "";
+  fill_field(extension, strlen(extension), fields + base_width, extension_width,
+             is_pattern);
+}
+
+}  // namespace
+
+bool dos_wildcard_match(const char* pattern, const char* dos_name) {
+  char wanted[base_width + extension_width];
+  char name[base_width + extension_width];
+  fill_fields(pattern, wanted, true);
+  fill_fields(dos_name, name, false);
+  for (size_t i = 0; i < sizeof wanted; ++i) {
+    // Padding makes "?" also match nothing at the end of a field.
+    if (wanted[i] != '?' && wanted[i] != name[i]) return false;
+  }
+  return true;
+}
