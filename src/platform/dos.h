@@ -71,6 +71,7 @@ class dos_text_reader {
 
  private:
   bool fill();
+  int peek_byte();  // -1 at the end of the text
   int next_byte();
 
   int handle_;
@@ -174,6 +175,8 @@ class dos_system {
 
   void set_current_directory(const std::string& host_working_dir);
   bool host_path(const std::string& full, std::string& host);
+  // full_path, then host_path.
+  bool resolve(const char* path, std::string& host);
   const std::vector<dos_dir_entry>& list_directory(const std::string& host_dir);
   void forget_directory(const std::string& host_path);
 

@@ -1,0 +1,82 @@
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "platform/host_support.h"
+
+namespace {
+
+// Roots may hold symbolic links, so roots and the working directory are
+// compared in canonical form.
+std::string canonical(const std::string& host_path) {
+  char resolved[PATH_MAX];
+  if (realpath(host_path.c_str(), resolved) == nullptr) return host_path;
+  return resolved;
+}
+
+std::string working_directory() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) ? path : "";
+}
+
+bool lies_under(const std::string& host_path, const std::string& root) {
+  if (root == "/") return !host_path.empty() && host_path[0] == '/';
+  return host_path == root || host_path.starts_with(root + "/");
+}
+
+}  // namespace
+
+dos_system::dos_system(const dos_drive_map& map, int console_handle)
+    : console_handle_(console_handle) {
+  for (int i = 0; i < 26; ++i) {
+    if (map.host_root[i].empty()) continue;
+    drives_[i].exists = true;
+    drives_[i].host_root = canonical(map.host_root[i]);
+  }
+  set_current_directory(map.host_working_dir.empty() ? working_directory()
+                                                     : map.host_working_dir);
+}
+
+void dos_system::set_current_directory(const std::string& host_working_dir) {
+  std::string here = canonical(host_working_dir);
+  size_t deepest = 0;
+  for (int i = 0; i < 26; ++i) {
+    const drive& disk = drives_[i];
+    if (!disk.exists || !lies_under(here, disk.host_root)) continue;
+    if (current_drive_ < 0 || disk.host_root.size() > deepest) {
+      current_drive_ = i;
+      deepest = disk.host_root.size();
+    }
+  }
+  if (current_drive_ < 0) {
+    current_drive_ = drives_['C' - 'A'].exists ? 'C' - 'A' : -1;
+    for (int i = 0; i < 26 && current_drive_ < 0; ++i) {
+      if (drives_[i].exists) current_drive_ = i;
+    }
+    return;
+  }
+  // Each step below the root shows as its DOS name in its parent's listing.
+  drive& disk = drives_[current_drive_];
+  std::string host = disk.host_root;
+  size_t start = deepest;
+  while (start < here.size()) {
+    size_t end = here.find('/', start);
+    if (end == std::string::npos) end = here.size();
+    std::string step = here.substr(start, end - start);
+    start = end + 1;
+    if (step.empty()) continue;
+    std::string dos_name = step;
+    for (const dos_dir_entry& entry : list_directory(host)) {
+      if (entry.host_name == step) dos_name = entry.dos_name;
+    }
+    disk.current_dir += "\\" + dos_name;
+    host = host_child(host, step);
+  }
+}
+
+std::unique_ptr<dos_system> start_dos(const dos_drive_map& map,
+                                      int console_handle) {
+  return std::make_unique<dos_system>(map, console_handle);
+}

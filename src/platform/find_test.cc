@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Find : public ::testing::Test {
+ protected:
+  std::vector<std::string> find_all(const char* spec) {
+    std::vector<std::string> names;
+    dos_find find;
+    for (bool found =
+             drive.dos().find_first(spec, dos_attribute_ordinary, find);
+         found; found = drive.dos().find_next(find)) {
+      names.push_back(find.name);
+    }
+    return names;
+  }
+
+  void make_socket(const std::string& relative) {
+    int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string path = drive.host(relative);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(
+        bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(handle);
+  }
+
+  temp_drive drive;
+};
+
+using names = std::vector<std::string>;
+
+TEST_F(Find, OrdinaryFilesOnly) {
+  drive.write_file("file.txt", "x");
+  drive.write_file("ro.txt", "x");
+  chmod(drive.host("ro.txt").c_str(), 0444);
+  drive.make_dir("sub.dir");
+  drive.write_file(".hidden", "x");
+  drive.write_file(".hidden.txt", "x");
+  ASSERT_EQ(mkfifo(drive.host("pipe").c_str(), 0644), 0);
+  make_socket("sock");
+  fs::create_symlink("nowhere", drive.host("dangling"));
+  fs::create_symlink("file.txt", drive.host("link.txt"));
+  fs::create_symlink("sub.dir", drive.host("dirlink"));
+  fs::create_symlink("/dev/null", drive.host("device"));
+  EXPECT_EQ(find_all("T:\\*.*"), (names{"FILE.TXT", "LINK.TXT", "RO.TXT"}));
+}
+
+TEST_F(Find, MatchesComeInByteOrderOfDosNames) {
+  for (const char* name : {"b.txt", "A.TXT", "longer name.txt", "_x.txt",
+                           "a1.txt", "Zed", "\xe9t\xe9.txt", "~tilde"}) {
+    drive.write_file(name, "x");
+  }
+  EXPECT_EQ(find_all("T:\\*.*"),
+            (names{"A.TXT", "A1.TXT", "B.TXT", "LONGER~1.TXT", "ZED", "_X.TXT",
+                   "~TILDE", "\xe9T\xe9.TXT"}));
+}
+
+TEST_F(Find, AnAliasTakesPartInThePatternAndTheOrder) {
+  drive.write_file("FILES/new.zip", "x");
+  drive.write_file("FILES/new1.zip", "x");
+  drive.write_file("FILES/new12.zip", "x");
+  drive.write_file("FILES/newer than new.zip", "x");
+  drive.write_file("FILES/old.arc", "x");
+  EXPECT_EQ(find_all("T:\\FILES\\NEW?.ZIP"), (names{"NEW.ZIP", "NEW1.ZIP"}));
+  EXPECT_EQ(find_all("T:\\FILES\\*.ZIP"),
+            (names{"NEW.ZIP", "NEW1.ZIP", "NEW12.ZIP", "NEWERT~1.ZIP"}));
+  EXPECT_EQ(find_all("t:/files/*.arc"), (names{"OLD.ARC"}));
+  EXPECT_EQ(find_all("FILES\\OLD.*"), (names{"OLD.ARC"}));
+}
+
+TEST_F(Find, NothingToFindFailsAtOnce) {
+  drive.write_file("FILES/ONE.ZIP", "x");
+  drive.drive_map().host_root['C' - 'A'].clear();
+  for (const char* spec :
+       {"T:\\FILES\\*.ARC", "T:\\NOWHERE\\*.*", "T:\\FILES\\ONE.ZIP\\*.*",
+        "Q:\\*.*", "Q:*.*", "C:\\*.*", " :\\*.*"}) {
+    dos_find find;
+    EXPECT_FALSE(drive.dos().find_first(spec, dos_attribute_ordinary, find))
+        << spec;
+  }
+}
+
+TEST_F(Find, FindNextFailsAfterTheLastMatch) {
+  drive.write_file("ONE.ZIP", "x");
+  dos_find find;
+  ASSERT_TRUE(drive.dos().find_first("T:\\*.*", dos_attribute_ordinary, find));
+  EXPECT_STREQ(find.name, "ONE.ZIP");
+  EXPECT_FALSE(drive.dos().find_next(find));
+  EXPECT_FALSE(drive.dos().find_next(find));
+}
+
+TEST_F(Find, AFileCreatedHereShowsInTheNextSearch) {
+  drive.write_file("OLD.TXT", "x");
+  EXPECT_EQ(find_all("T:\\*.*"), (names{"OLD.TXT"}));
+  std::string reason;
+  auto file =
+      drive.dos().create_output("T:\\NEW.TXT", dos_file_mode::text, reason);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->close(reason));
+  EXPECT_EQ(find_all("T:\\*.*"), (names{"NEW.TXT", "OLD.TXT"}));
+}
+
+TEST_F(Find, AliasesStayTheSameFromRunToRun) {
+  for (const char* name : {"the first long name.zip", "the second long.zip",
+                           "THEFIR~1.ZIP", "the third.zip"}) {
+    drive.write_file(name, "x");
+  }
+  names first_run = find_all("T:\\*.*");
+  temp_drive other;
+  other.drive_map().host_root['T' - 'A'] = drive.root();
+  std::vector<std::string> second_run;
+  dos_find find;
+  for (bool found = other.dos().find_first("T:\\*.*", 0x20, find); found;
+       found = other.dos().find_next(find)) {
+    second_run.push_back(find.name);
+  }
+  EXPECT_EQ(first_run, second_run);
+  EXPECT_EQ(first_run, (names{"THEFIR~1.ZIP", "THEFIR~2.ZIP", "THESEC~1.ZIP",
+                              "THETHI~1.ZIP"}));
+}
+
+// Which host file a DOS path reaches, told by the file's content.
+class HostPath : public ::testing::Test {
+ protected:
+  std::string content_of(const char* path) {
+    auto file = drive.dos().open_text_read(path);
+    if (!file) return "(cannot open)";
+    char line[64];
+    file->read_line(line, 63);
+    return line;
+  }
+
+  temp_drive drive;
+};
+
+TEST_F(HostPath, StepsAreFoundExactlyThenWithoutCaseThenByAlias) {
+  drive.write_file("readme.txt", "lower");
+  drive.write_file("README.TXT", "upper");
+  drive.write_file("ReadMe.Txt", "mixed");
+  drive.write_file("Sub Dir/Inner/thisisatest", "deep");
+  drive.write_file("caf\xe9.txt", "accent");
+  const std::pair<const char*, const char*> rows[] = {
+      {"T:\\readme.txt", "lower"},
+      {"T:\\README.TXT", "upper"},
+      {"T:\\ReadMe.Txt", "mixed"},
+      {"T:\\rEADME.tXT", "upper"},
+      {"T:\\README~1.TXT", "mixed"},
+      {"T:\\SUBDIR~1\\inner\\THISIS~1", "deep"},
+      {"T:\\subdir~1\\INNER\\thisis~1", "deep"},
+      {"T:\\sub dir\\inner\\thisisatest", "deep"},
+      {"T:\\CAF\xe9.TXT", "accent"},
+      {"T:\\CAF\xc9.TXT", "(cannot open)"},
+      {"T:\\NOWHERE\\README.TXT", "(cannot open)"},
+      {"T:\\README.TXT\\X", "(cannot open)"},
+  };
+  for (const auto& [path, content] : rows) {
+    EXPECT_EQ(content_of(path), content) << path;
+  }
+}
+
+TEST_F(HostPath, SymbolicLinksAreFollowed) {
+  drive.write_file("real/data.txt", "through link");
+  fs::create_directory_symlink("real", drive.host("linked"));
+  fs::create_symlink("real/data.txt", drive.host("shortcut.txt"));
+  EXPECT_EQ(content_of("T:\\LINKED\\DATA.TXT"), "through link");
+  EXPECT_EQ(content_of("T:\\SHORTCUT.TXT"), "through link");
+}
+
+TEST_F(HostPath, AStepNotFoundKeepsItsText) {
+  drive.make_dir("Out Dir");
+  std::string reason;
+  auto file = drive.dos().create_output("T:\\OUTDIR~1\\NEW.IDX",
+                                        dos_file_mode::binary, reason);
+  ASSERT_TRUE(file) << reason;
+  file->close(reason);
+  EXPECT_TRUE(drive.exists("Out Dir/NEW.IDX"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+int drive_index(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  return -1;
+}
+
+// Adds the steps of `path` to `steps`; "." is dropped and ".." removes the
+// step before it. False when ".." would climb above the root.
+bool add_steps(const std::string& path, std::vector<std::string>& steps) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    std::string step = path.substr(start, end - start);
+    if (step == "..") {
+      if (steps.empty()) return false;
+      steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool dos_system::full_path(const char* path, std::string& full) {
+  std::string rest = path;
+  int drive_number = current_drive_;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive_number = drive_index(rest[0]);
+    rest.erase(0, 2);
+  }
+  // An empty path names nothing, not the current directory.
+  if (drive_number < 0 || path[0] == '\0') return false;
+  std::vector<std::string> steps;
+  bool rooted = !rest.empty() && is_separator(rest[0]);
+  if (!rooted) {
+    // A missing drive has no current directory to start from.
+    if (!drives_[drive_number].exists) return false;
+    add_steps(drives_[drive_number].current_dir, steps);
+  }
+  if (!add_steps(rest, steps)) return false;
+
+  std::string result = {static_cast<char>('A' + drive_number), ':', '\\'};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0) result += '\\';
+    result += steps[i];
+  }
+  if (result.size() > static_cast<size_t>(dos_max_path)) return false;
+  full = result;
+  return true;
+}

@@ -1,0 +1,46 @@
+#include "platform/dos.h"
+#include "platform/host_support.h"
+
+namespace {
+
+// Exact name first; then a name equal without ASCII case (the listing is in
+// byte order, so the first such wins); then a long name's alias.
+const dos_dir_entry* find_step(const std::vector<dos_dir_entry>& entries,
+                               const std::string& step) {
+  for (const dos_dir_entry& entry : entries) {
+    if (entry.host_name == step) return &entry;
+  }
+  for (const dos_dir_entry& entry : entries) {
+    if (equal_ignoring_ascii_case(entry.host_name, step)) return &entry;
+  }
+  for (const dos_dir_entry& entry : entries) {
+    if (equal_ignoring_ascii_case(entry.dos_name, step)) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool dos_system::host_path(const std::string& full, std::string& host) {
+  const drive& disk = drives_[full[0] - 'A'];
+  if (!disk.exists) return false;
+  std::string path = disk.host_root;
+  // Past the "X:\" every step is separated by one "\".
+  size_t start = 3;
+  while (start < full.size()) {
+    size_t end = full.find('\\', start);
+    if (end == std::string::npos) end = full.size();
+    std::string step = full.substr(start, end - start);
+    // A step not found keeps its text: a created file gets that name.
+    const dos_dir_entry* entry = find_step(list_directory(path), step);
+    path = host_child(path, entry ? entry->host_name : step);
+    start = end + 1;
+  }
+  host = path;
+  return true;
+}
+
+bool dos_system::resolve(const char* path, std::string& host) {
+  std::string full;
+  return full_path(path, full) && host_path(full, host);
+}
