@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos.h"
+#include "platform/host_support.h"
+
+namespace {
+
+constexpr size_t read_size = 64 * 1024;
+constexpr int end_of_text = -1;
+constexpr int end_of_file_mark = 0x1A;
+
+}  // namespace
+
+dos_text_reader::dos_text_reader(int handle)
+    : handle_(handle), buffer_(read_size) {}
+
+dos_text_reader::~dos_text_reader() { ::close(handle_); }
+
+// A host read error ends the text as the end of the file would.
+bool dos_text_reader::fill() {
+  if (host_exhausted_) return false;
+  ssize_t count;
+  do {
+    count = ::read(handle_, buffer_.data(), buffer_.size());
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) {
+    if (count < 0) error_reason_ = host_error_text(errno);
+    host_exhausted_ = true;
+    return false;
+  }
+  position_ = 0;
+  filled_ = static_cast<size_t>(count);
+  return true;
+}
+
+int dos_text_reader::peek_byte() {
+  if (position_ == filled_ && !fill()) return end_of_text;
+  int byte = buffer_[position_];
+  if (byte == end_of_file_mark) {
+    host_exhausted_ = true;
+    position_ = filled_ = 0;
+    return end_of_text;
+  }
+  return byte;
+}
+
+int dos_text_reader::next_byte() {
+  int byte = peek_byte();
+  if (byte != end_of_text) ++position_;
+  return byte;
+}
+
+int dos_text_reader::read_line(char* buffer, int limit) {
+  int count = 0;
+  while (!at_end_ && count < limit) {
+    int byte = next_byte();
+    if (byte == end_of_text) {
+      at_end_ = true;
+      break;
+    }
+    // Looking past a CR never ends the file: only a read that runs out of
+    // characters may.
+    if (byte == '\r' && peek_byte() == '\n') byte = next_byte();
+    buffer[count++] = static_cast<char>(byte);
+    if (byte == '\n') break;
+  }
+  buffer[count] = '\0';
+  return count;
+}
+
+std::unique_ptr<dos_text_reader> dos_system::open_text_read(const char* path) {
+  std::string host;
+  if (!resolve(path, host)) return nullptr;
+  int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return nullptr;
+  struct stat status;
+  if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(handle);
+    return nullptr;
+  }
+  return std::make_unique<dos_text_reader>(handle);
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "temp_drive.h"
+
+namespace {
+
+struct line_read {
+  std::string text;
+  bool at_end;
+};
+
+bool operator==(const line_read& a, const line_read& b) {
+  return a.text == b.text && a.at_end == b.at_end;
+}
+
+void PrintTo(const line_read& read, std::ostream* out) {
+  *out << '"';
+  for (char c : read.text) {
+    if (c == '\r')
+      *out << "\\r";
+    else if (c == '\n')
+      *out << "\\n";
+    else
+      *out << c;
+  }
+  *out << '"' << (read.at_end ? " at end" : "");
+}
+
+// Reads `count` lines of at most `limit` characters from `bytes`.
+std::vector<line_read> read_lines(const std::string& bytes, int limit,
+                                  int count) {
+  temp_drive drive;
+  drive.write_file("TEXT.TXT", bytes);
+  auto file = drive.dos().open_text_read("T:\\TEXT.TXT");
+  EXPECT_TRUE(file);
+  std::vector<line_read> reads;
+  std::vector<char> buffer(static_cast<size_t>(limit) + 1);
+  for (int i = 0; i < count && file; ++i) {
+    int length = file->read_line(buffer.data(), limit);
+    reads.push_back({std::string(buffer.data(), static_cast<size_t>(length)),
+                     file->at_end()});
+    EXPECT_EQ(buffer[static_cast<size_t>(length)], '\0');
+  }
+  EXPECT_FALSE(file && file->failed());
+  return reads;
+}
+
+TEST(TextReader, TranslatesLineEndsAndEndsAtTheEndOfFileMark) {
+  struct row {
+    const char* what;
+    std::string bytes;
+    int limit;
+    std::vector<line_read> reads;
+  };
+  const row rows[] = {
+      {"CR LF",
+       "AB\r\nCD\r\n",
+       63,
+       {{"AB\n", false}, {"CD\n", false}, {"", true}, {"", true}}},
+      {"lone CR", "A\rB\n", 63, {{"A\rB\n", false}, {"", true}}},
+      {"CR as the last byte", "A\r", 63, {{"A\r", true}, {"", true}}},
+      {"CR before the end mark", "A\r\x1A\n", 63, {{"A\r", true}}},
+      {"end mark in the middle",
+       "A\nB\x1A"
+       "C\n",
+       63,
+       {{"A\n", false}, {"B", true}, {"", true}}},
+      {"end mark first",
+       "\x1A"
+       "A\n",
+       63,
+       {{"", true}}},
+      {"longer than the limit",
+       "ABCDEFG\n",
+       3,
+       {{"ABC", false}, {"DEF", false}, {"G\n", false}, {"", true}}},
+      {"exactly the limit",
+       "ABC\nD\n",
+       3,
+       {{"ABC", false}, {"\n", false}, {"D\n", false}, {"", true}}},
+      {"the limit at the end of the data",
+       "ABC",
+       3,
+       {{"ABC", false}, {"", true}}},
+      {"CR LF after the limit",
+       "AB\r\n",
+       2,
+       {{"AB", false}, {"\n", false}, {"", true}}},
+      {"CR LF counts as one character",
+       "AB\r\nC\n",
+       3,
+       {{"AB\n", false}, {"C\n", false}}},
+      {"CR at the limit at the end of the data",
+       "AB\r",
+       3,
+       {{"AB\r", false}, {"", true}}},
+      {"last line without newline",
+       "A\nB",
+       63,
+       {{"A\n", false}, {"B", true}, {"", true}}},
+      {"empty file", "", 63, {{"", true}, {"", true}}},
+      {"NUL passes as a byte",
+       std::string("A\0B\n", 4),
+       63,
+       {{std::string("A\0B\n", 4), false}}},
+      {"bytes from 0x80 unchanged", "\xe9\xff\n", 63, {{"\xe9\xff\n", false}}},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(read_lines(r.bytes, r.limit, static_cast<int>(r.reads.size())),
+              r.reads)
+        << r.what;
+  }
+}
+
+TEST(TextReader, CrLfAcrossTheHostReadBufferIsOneNewline) {
+  for (size_t before : {65535u, 65536u, 131071u}) {
+    std::string bytes = std::string(before, 'x') + "\r\nY\r\n";
+    std::vector<line_read> reads = read_lines(bytes, 200000, 3);
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].text, std::string(before, 'x') + "\n");
+    EXPECT_EQ(reads[1].text, "Y\n");
+    EXPECT_TRUE(reads[2].at_end);
+  }
+}
+
+TEST(TextReader, AHostReadErrorEndsTheFileAndSaysWhy) {
+  temp_drive drive;
+  // Reading this process's memory at offset 0 fails with EIO.
+  drive.drive_map().host_root['P' - 'A'] = "/proc/self";
+  auto file = drive.dos().open_text_read("P:\\MEM");
+  ASSERT_TRUE(file);
+  char line[64];
+  EXPECT_EQ(file->read_line(line, 63), 0);
+  EXPECT_STREQ(line, "");
+  EXPECT_TRUE(file->at_end());
+  EXPECT_TRUE(file->failed());
+  EXPECT_EQ(file->error_reason(), "Input/output error");
+  EXPECT_EQ(file->read_line(line, 63), 0);
+}
+
+TEST(TextReader, OpeningFailsForMissingFilesAndFolders) {
+  temp_drive drive;
+  drive.write_file("DIR/FILE.TXT", "x");
+  drive.drive_map().host_root['C' - 'A'].clear();
+  for (const char* path :
+       {"T:\\DIR", "T:\\", "T:\\NOFILE.TXT", "T:\\NODIR\\FILE.TXT",
+        "Q:\\DIR\\FILE.TXT", "C:\\DIR\\FILE.TXT", ""}) {
+    EXPECT_FALSE(drive.dos().open_text_read(path)) << path;
+  }
+  EXPECT_TRUE(drive.dos().open_text_read("dir\\file.txt"));
+}
+
+TEST(TextReader, AReadOnlyFileCanBeRead) {
+  temp_drive drive;
+  drive.write_file("RO.TXT", "read only\n");
+  std::filesystem::permissions(drive.host("RO.TXT"),
+                               std::filesystem::perms::owner_read);
+  auto file = drive.dos().open_text_read("T:\\RO.TXT");
+  ASSERT_TRUE(file);
+  char line[64];
+  file->read_line(line, 63);
+  EXPECT_STREQ(line, "read only\n");
+}
+
+}  // namespace
