@@ -50,18 +50,17 @@ void take_name(const char* record, char (&name)[name_length_max + 1]) {
   name[length] = '\0';
 }
 
-// Writes the record back with its new mark; on failure the record keeps
-// the mark the file still holds.
+// Writes the whole record back with its new mark.
 bool rewrite_mark(fms_pass& pass, char* record, int64_t offset, char mark) {
-  const char old_mark = record[mark_offset];
   record[mark_offset] = mark;
   if (pass.file.write_at(offset, record,
                          static_cast<size_t>(pass.run.record_length)))
     return true;
-  record[mark_offset] = old_mark;
-  report_problem(pass.run, "Cannot write %s at byte %lld: %s; the offline pass stopped there",
-                 pass.path.c_str(), static_cast<long long>(offset),
-                 pass.file.error_reason().c_str());
+  report_problem(
+      pass.run,
+      "Cannot write %s at byte %lld: %s; the offline pass stopped there",
+      pass.path.c_str(), static_cast<long long>(offset),
+      pass.file.error_reason().c_str());
   return false;
 }
 
@@ -96,35 +95,47 @@ bool read_block(fms_pass& pass, std::vector<char>& block, int64_t first,
                 int64_t end) {
   const int64_t offset = first * pass.run.record_length;
   const int64_t wanted = (end - first) * pass.run.record_length;
-  const long got = pass.file.read_at(offset, block.data(),
-                                     static_cast<size_t>(wanted));
+  const long got =
+      pass.file.read_at(offset, block.data(), static_cast<size_t>(wanted));
   if (got == wanted) return true;
-  const std::string reason =
-      got < 0 ? pass.file.error_reason()
-              : "the file ended after " + std::to_string(got) + " of " +
-                    std::to_string(wanted) + " bytes";
-  report_problem(pass.run, "Cannot read %s at byte %lld: %s; the offline pass stopped there",
-                 pass.path.c_str(), static_cast<long long>(offset),
-                 reason.c_str());
+  const std::string reason = got < 0 ? pass.file.error_reason()
+                                     : "the file ended after " +
+                                           std::to_string(got) + " of " +
+                                           std::to_string(wanted) + " bytes";
+  report_problem(
+      pass.run,
+      "Cannot read %s at byte %lld: %s; the offline pass stopped there",
+      pass.path.c_str(), static_cast<long long>(offset), reason.c_str());
   return false;
 }
 
 // From the last record to the first, serving each from a block read
-// backwards; a partial record at the end is never touched.
-void visit_records(fms_pass& pass, int64_t record_count) {
+// backwards; a partial record at the end is never touched. False when the
+// pass stopped, after its report.
+bool visit_records(fms_pass& pass) {
+  const int64_t length = pass.file.length();
+  if (length < 0) {
+    report_problem(
+        pass.run,
+        "Cannot get the length of %s: %s; the offline pass did not run",
+        pass.path.c_str(), pass.file.error_reason().c_str());
+    return false;
+  }
   const int64_t record_length = pass.run.record_length;
+  const int64_t record_count = length / record_length;
   const int64_t block_records =
       std::min(record_count, block_size / record_length);
   std::vector<char> block(static_cast<size_t>(block_records * record_length));
   for (int64_t end = record_count; end > 0;) {
     const int64_t first = std::max<int64_t>(0, end - block_records);
-    if (!read_block(pass, block, first, end)) return;
+    if (!read_block(pass, block, first, end)) return false;
     for (int64_t i = end - 1; i >= first; --i) {
       char* record = block.data() + (i - first) * record_length;
-      if (!visit_record(pass, record, i * record_length)) return;
+      if (!visit_record(pass, record, i * record_length)) return false;
     }
     end = first;
   }
+  return true;
 }
 
 }  // namespace
@@ -161,22 +172,17 @@ void prepare_offline(run_state& run, const char* fms_file,
   setup.entry_text = "M! " + macro_path;
 }
 
-int64_t offline_pass(run_state& run, const offline_setup& setup,
-                     int position) {
+int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
   if (!setup.fms_path_formed) return 0;
   std::unique_ptr<dos_binary_file> file =
       run.dos.open_binary_update(setup.fms_path.c_str());
   if (!file) return 0;
 
   fms_pass pass{run, setup.fms_path, *file, run.file_count, position + 1};
-  const int64_t length = file->length();
-  if (length < 0)
-    report_problem(run, "Cannot get the length of %s: %s; the offline pass did not run",
-                   setup.fms_path.c_str(), file->error_reason().c_str());
-  else
-    visit_records(pass, length / run.record_length);
-
-  if (!file->close())
+  const bool completed = visit_records(pass);
+  // The file keeps its first error, which is reported already when the
+  // pass stopped.
+  if (!file->close() && completed)
     report_problem(run, "Cannot close %s: %s", setup.fms_path.c_str(),
                    file->error_reason().c_str());
   return pass.offline_count;

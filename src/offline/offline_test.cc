@@ -1,9 +1,11 @@
 #include "offline/offline.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -105,8 +107,8 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
       temp_drive drive;
       run_state run(drive.dos());
       start_run(run, width, online_names);
-      const std::string before = fms_record(run.record_length, r.name_area,
-                                            r.mark, r.skip);
+      const std::string before =
+          fms_record(run.record_length, r.name_area, r.mark, r.skip);
       drive.write_file("FILES.FMS", before);
 
       const int64_t offline = run_pass(run, "T:\\FILES.FMS");
@@ -265,6 +267,58 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   EXPECT_TRUE(run.incomplete);
 }
 
+// A file size limit makes the host refuse writes at or past it, so the
+// pass meets a failing write on an ordinary file.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    saved_handler_ = signal(SIGXFSZ, SIG_IGN);
+  }
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, saved_handler_);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+
+ private:
+  rlimit saved_;
+  void (*saved_handler_)(int);
+};
+
+TEST(OfflinePass, StopsAtAFailingWriteKeepingWhatWasDone) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  start_run(run, "0", online_names);
+  std::string fms;
+  for (int i = 0; i < 17; ++i) fms += fms_record(38, "OLD.ZIP DESCR", ' ');
+  fms += fms_record(38, "GAME.ZIP DESC", ' ');
+  fms += fms_record(38, "GONE.ZIP DESC", '*');
+  drive.write_file("FILES.FMS", fms);
+  drive.dos();  // the console file exists before the limit
+
+  int64_t offline = 0;
+  {
+    file_size_limit limit(10 * 38);
+    offline = run_pass(run, "T:\\FILES.FMS");
+  }
+
+  EXPECT_EQ(offline, 1);
+  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+  EXPECT_EQ(drive.console_output(),
+            "-\b\\\b|\b\r\n"
+            "Cannot write T:\\FILES.FMS at byte 608: File too large; "
+            "the offline pass stopped there\r\n");
+  EXPECT_EQ(run.deleted_count, 0);
+  EXPECT_EQ(run.replaced_count, 0);
+  EXPECT_EQ(appended_names(run, 3), std::vector<std::string>{"GONE.ZIP"});
+  EXPECT_TRUE(run.incomplete);
+}
+
 TEST(OfflineSetup, FormsFullPathsAndTheEntryText) {
   temp_drive drive;
   run_state run(drive.dos());
@@ -292,10 +346,21 @@ TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
     int record_length;  // 0: refused
   };
   const row rows[] = {
-      {" 62", 100}, {"+0", 38},  {"-5", 33},   {"abc", 38}, {"", 38},
-      {"\t 7", 45}, {"12abc", 50}, {"+-3", 38}, {"0062", 100}, {"1 2", 39},
-      {"63", 0},    {"-6", 0},   {"99999999999999999999", 0},
-      {"-99999999999999999999", 0}, {"65574", 0},
+      {" 62", 100},
+      {"+0", 38},
+      {"-5", 33},
+      {"abc", 38},
+      {"", 38},
+      {"\t 7", 45},
+      {"12abc", 50},
+      {"+-3", 38},
+      {"0062", 100},
+      {"1 2", 39},
+      {"63", 0},
+      {"-6", 0},
+      {"99999999999999999999", 0},
+      {"-99999999999999999999", 0},
+      {"65574", 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string("width '") + r.width + "'");
