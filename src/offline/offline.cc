@@ -12,7 +12,7 @@ namespace {
 
 constexpr int width_offset = 38;
 constexpr int record_length_min = 33;   // the mark column must lie inside
-constexpr int record_length_max = 100;  // a record's working area
+constexpr int record_length_max = 100;  // the longest FMS record
 constexpr int name_length_max = 12;
 constexpr int mark_offset = 32;
 constexpr char mark_online = ' ';
