@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <cstring>
 #include <memory>
 
 #include "collect/file_table.h"
@@ -16,6 +17,18 @@ namespace {
 constexpr char usage_text[] =
     "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
 constexpr char banner[] = "TARVOLIN FAST!   V1.10\n";
+constexpr char help_text[] =
+    "\n"
+    "  <config file>         output file names, drive letters and directory\n"
+    "                        entries, one a line\n"
+    "  <fms file>            fixed-record file database whose records of\n"
+    "                        vanished files are marked offline, in place\n"
+    "  <width>               its record width: a record is width + 38 bytes\n"
+    "                        (-5 to 62)\n"
+    "  <offline macro file>  named in the offline entry; never opened\n"
+    "Drive L: is the host directory in TARVOLIN_DRIVE_L (A to Z); C: is / unless\n"
+    "TARVOLIN_DRIVE_C is set. Exit status 0: done, 1: not started, 2: incomplete.\n"
+    "Files, formats and examples: man tarvolin\n";
 
 void collect_files(run_state& run) {
   const int configured = run.dir_count();
@@ -61,6 +74,15 @@ void release_tables(run_state& run) {
 
 int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
   const int arguments = argc - 1;
+  // Only as the sole argument: anything else is a configuration file name.
+  if (arguments == 1 && std::strcmp(argv[1], "--help") == 0) {
+    dos.print("%s%s", usage_text, help_text);
+    return 0;
+  }
+  if (arguments == 1 && std::strcmp(argv[1], "--version") == 0) {
+    dos.print("%s", banner);
+    return 0;
+  }
   // Two or three arguments name an FMS file without its width or macro file.
   if (arguments == 0 || arguments == 2 || arguments == 3) {
     dos.print("%s", usage_text);

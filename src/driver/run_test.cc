@@ -190,4 +190,59 @@ TEST(Program, HostPathOnTheCommandLineIsADosPathOnDriveC) {
   EXPECT_TRUE(drive.exists("BBS/HOST.IDX"));
 }
 
+TEST(Run, HelpIsTheUsageTextThenNotesOnArgumentsDrivesAndTheManual) {
+  temp_drive drive;
+  EXPECT_EQ(run(drive, {"--help"}), 0);
+  const std::string console = drive.console_output();
+  EXPECT_EQ(console.rfind(std::string(usage) + "\r\n", 0), 0u) << console;
+  for (const char* topic : {"<width>", "TARVOLIN_DRIVE_L", "man tarvolin"})
+    EXPECT_NE(console.find(topic), std::string::npos) << topic;
+  EXPECT_EQ(console.substr(console.size() - 2), "\r\n");
+  EXPECT_EQ(console.find("TARVOLIN FAST!"), std::string::npos);
+}
+
+TEST(Run, VersionIsTheBannerLine) {
+  temp_drive drive;
+  EXPECT_EQ(run(drive, {"--version"}), 0);
+  EXPECT_EQ(drive.console_output(), "TARVOLIN FAST!   V1.10\r\n");
+}
+
+// Anywhere but as the sole argument, or spelt otherwise, these are plain
+// names: a configuration file, or part of an incomplete offline command.
+TEST(Run, HelpAndVersionCountOnlyAsTheSoleArgument) {
+  struct row {
+    std::vector<const char*> args;
+    int status;
+    std::string console;
+  };
+  auto missing = [](const std::string& name) {
+    return "TARVOLIN FAST!   V1.10\r\nReading config file " + name +
+           "...\r\nConfiguration file " + name + " not found!\a";
+  };
+  const row rows[] = {
+      {{"--HELP"}, 1, missing("--HELP")},
+      {{"-h"}, 1, missing("-h")},
+      {{"--version", "F.FMS", "10", "OFF.MAC"}, 1, missing("--version")},
+      {{"--help", "F.FMS"}, 1, usage},
+      {{"FILES.CFG", "--version", "10"}, 1, usage},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    temp_drive drive;
+    EXPECT_EQ(run(drive, r.args), r.status);
+    EXPECT_EQ(drive.console_output(), r.console);
+  }
+}
+
+TEST(Program, VersionAndHelpExitWithStatusZero) {
+  program_result version = run_tarvolin({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "TARVOLIN FAST!   V1.10\r\n");
+  EXPECT_EQ(version.errors, "");
+  program_result help = run_tarvolin({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind(std::string(usage) + "\r\n", 0), 0u);
+  EXPECT_EQ(help.errors, "");
+}
+
 }  // namespace
