@@ -55,11 +55,13 @@ bool dos_binary_file::write_at(int64_t offset, const void* data, size_t size) {
   return true;
 }
 
+// Reports the close itself; earlier failures were reported by their calls.
 bool dos_binary_file::close() {
-  if (handle_ < 0) return error_reason_.empty();
-  if (::close(handle_) != 0) error_reason_ = host_error_text(errno);
+  if (handle_ < 0) return true;
+  int result = ::close(handle_);
   handle_ = -1;
-  return error_reason_.empty();
+  if (result != 0) error_reason_ = host_error_text(errno);
+  return result == 0;
 }
 
 std::unique_ptr<dos_binary_file> dos_system::open_binary_update(

@@ -176,6 +176,8 @@ TEST_F(BinaryFile, AWriteErrorIsReported) {
   ASSERT_TRUE(file);
   EXPECT_FALSE(file->write_at(0, "x", 1));
   EXPECT_EQ(file->error_reason(), "No space left on device");
+  // The close itself went well.
+  EXPECT_TRUE(file->close());
 }
 
 }  // namespace
