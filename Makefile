@@ -18,3 +18,15 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Installing: `make install PREFIX=...` (DESTDIR is honoured), and the
+# Debian package, which lands in $(BUILD).
+PREFIX ?= /usr/local
+
+.PHONY: install deb
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: build
+	cpack --config $(BUILD)/CPackConfig.cmake
