@@ -16,6 +16,11 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Release build in build-release/, timed against the floor pipeline.
+.PHONY: bench
+bench:
+	bash bench/run.sh
+
 clean:
 	rm -rf $(BUILD)
 
