@@ -85,12 +85,13 @@ std::vector<std::string> assign_dos_names(
   std::vector<std::string> dos_names(host_names.size());
   std::unordered_set<std::string> taken;
   std::vector<size_t> needing_alias;
-  // Real 8.3 names first, so that no alias can take one of them.
+  // Real 8.3 names first, so that no alias can take one of them. Names
+  // that differ only in case all show as the same DOS name.
   for (size_t index : order) {
     const std::string& host_name = host_names[index];
-    std::string name = upper_case(host_name);
-    if (is_valid_dos_name(host_name) && taken.insert(name).second) {
-      dos_names[index] = name;
+    if (is_valid_dos_name(host_name)) {
+      dos_names[index] = upper_case(host_name);
+      taken.insert(dos_names[index]);
     } else {
       needing_alias.push_back(index);
     }

@@ -68,11 +68,11 @@ TEST(AssignDosNames, AliasesAvoidRealNamesAndEachOther) {
                                            "THISIS~2"}));
 }
 
-TEST(AssignDosNames, NamesThatDifferOnlyInCaseStayApart) {
+TEST(AssignDosNames, ValidNamesThatDifferOnlyInCaseShowAlike) {
   std::vector<std::string> dos =
-      assign_dos_names({"readme.txt", "README.TXT", "ReadMe.Txt"});
-  EXPECT_EQ(dos, (std::vector<std::string>{"README~2.TXT", "README.TXT",
-                                           "README~1.TXT"}));
+      assign_dos_names({"readme.txt", "README.TXT", "ReadMe.Txt", "readme.text"});
+  EXPECT_EQ(dos, (std::vector<std::string>{"README.TXT", "README.TXT", "README.TXT",
+                                           "README~1.TEX"}));
 }
 
 TEST(AssignDosNames, TheTenthAliasShortensTheBase) {

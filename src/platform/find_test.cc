@@ -161,7 +161,7 @@ TEST_F(HostPath, StepsAreFoundExactlyThenWithoutCaseThenByAlias) {
       {"T:\\README.TXT", "upper"},
       {"T:\\ReadMe.Txt", "mixed"},
       {"T:\\rEADME.tXT", "upper"},
-      {"T:\\README~1.TXT", "mixed"},
+      {"T:\\README~1.TXT", "(cannot open)"},
       {"T:\\SUBDIR~1\\inner\\THISIS~1", "deep"},
       {"T:\\subdir~1\\INNER\\thisis~1", "deep"},
       {"T:\\sub dir\\inner\\thisisatest", "deep"},
