@@ -4,16 +4,20 @@
 # 1024, 4096 and 16384 files; prints one table and writes bench/results.md.
 #
 #   BENCH_RUNS     timed runs per command (default 20, at least 10)
-#   BENCH_WARMUP   untimed runs first, to warm the caches (default 3)
+#   BENCH_ROUNDS   rounds the runs are split into (default 5)
+#   BENCH_WARMUP   untimed runs of each command per round (default 2)
 #   BENCH_SIZES    table sizes (default "1024 4096 16384")
 #   BENCH_REV      a commit to measure instead of the work tree
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${BENCH_RUNS:-20}
-warmup=${BENCH_WARMUP:-3}
+rounds=${BENCH_ROUNDS:-5}
+warmup=${BENCH_WARMUP:-2}
 sizes=${BENCH_SIZES:-"1024 4096 16384"}
 rev=${BENCH_REV:-}
 [ "$runs" -ge 10 ] || { echo "BENCH_RUNS must be at least 10"; exit 1; }
+[ "$rounds" -ge 1 ] && [ "$rounds" -le "$runs" ] \
+  || { echo "BENCH_ROUNDS must lie between 1 and BENCH_RUNS"; exit 1; }
 
 need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
@@ -109,12 +113,19 @@ for size in $sizes; do
   peak_rss "$dir" >"$dir/rss.txt"
   # The FMS copy is restored before every timed run of either command, so
   # each TARVOLIN run makes the same rewrites and both read the same file.
-  (cd "$dir/area" && TARVOLIN_DRIVE_F="$dir/area" TARVOLIN_DRIVE_G="$dir/bbs" \
-    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
-      --prepare "cp $dir/FMS.orig $dir/bbs/FILES.FMS" \
-      --export-json "$dir/times.json" \
-      -n tarvolin "$tarvolin 'G:\\FILES.CFG' 'G:\\FILES.FMS' 62 'G:\\OFFLINE.MAC'" \
-      -n floor "sh -c 'find $dir/area -type f | LC_ALL=C sort >/dev/null; cat $dir/bbs/FILES.FMS >/dev/null'")
+  # The two commands take turns, round by round and first one then the
+  # other, so that a burst of load on the machine falls on both.
+  ours=(-n tarvolin "$tarvolin 'G:\\FILES.CFG' 'G:\\FILES.FMS' 62 'G:\\OFFLINE.MAC'")
+  floor=(-n floor "sh -c 'find $dir/area -type f | LC_ALL=C sort >/dev/null; cat $dir/bbs/FILES.FMS >/dev/null'")
+  for round in $(seq "$rounds"); do
+    round_runs=$(( runs / rounds + (round <= runs % rounds ? 1 : 0) ))
+    if [ $((round % 2)) -eq 1 ]; then order=("${ours[@]}" "${floor[@]}")
+    else order=("${floor[@]}" "${ours[@]}"); fi
+    (cd "$dir/area" && TARVOLIN_DRIVE_F="$dir/area" TARVOLIN_DRIVE_G="$dir/bbs" \
+      hyperfine -N --style none --warmup "$warmup" --runs "$round_runs" \
+        --prepare "cp $dir/FMS.orig $dir/bbs/FILES.FMS" \
+        --export-json "$dir/times.$round.json" "${order[@]}")
+  done
 done
 
 machine=$(
@@ -123,24 +134,26 @@ machine=$(
   echo "- Kernel: $(uname -srm)"
   echo "- Compiler: $("$(grep -m1 CMAKE_CXX_COMPILER:FILEPATH "$build_dir/CMakeCache.txt" | cut -d= -f2)" --version | head -1), CMake Release (-O3)"
   echo "- File system of the area: $(df -T "$work" | awk 'NR == 2 { print $2 }'), caches warm"
-  echo "- Measured: $tree; $(hyperfine --version), $runs runs after $warmup warm-up runs"
+  echo "- Measured: $tree; $(hyperfine --version), $runs runs of each command in $rounds rounds, each after $warmup warm-up runs"
   echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 )
 
 python3 - "$work" "$root/bench/results.md" "$machine" $sizes <<'EOF'
-import json, sys
+import glob, json, statistics, sys
 work, out, machine, sizes = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 rows = []
 for size in sizes:
     d = "%s/%s" % (work, size)
     m = json.load(open(d + "/manifest.json"))
-    times = {r["command"]: r for r in json.load(open(d + "/times.json"))["results"]}
+    times = {"tarvolin": [], "floor": []}
+    for path in sorted(glob.glob(d + "/times.*.json")):
+        for r in json.load(open(path))["results"]:
+            times[r["command"]] += r["times"]
     rss = int(open(d + "/rss.txt").read())
-    t, f = times["tarvolin"], times["floor"]
+    t, f = statistics.median(times["tarvolin"]), statistics.median(times["floor"])
     rows.append(dict(files=m["files"], host=m["host_files"], fms=m["fms_records"],
-                     t=t["median"], tmin=t["min"], tmax=t["max"], f=f["median"],
-                     ratio=t["median"] / f["median"],
-                     per_file=t["median"] / m["files"], rss=rss))
+                     t=t, tmin=min(times["tarvolin"]), tmax=max(times["tarvolin"]),
+                     f=f, ratio=t / f, per_file=t / m["files"], rss=rss))
 # Time per file at a small size is mostly the fixed cost of a run; the
 # marginal cost, from one size to the next, shows how the work itself grows.
 table = ["| Files in table | Host files | FMS records | TARVOLIN median | Floor median | Ratio | TARVOLIN per file | Marginal per file | Peak RSS |",
@@ -182,8 +195,9 @@ with open(out, "w") as f:
             "(2% of on-line records unmarked, a quarter of the vanished ones "
             "marked). Timed: `tarvolin G:\\FILES.CFG G:\\FILES.FMS 62 "
             "G:\\OFFLINE.MAC` run in the area against `sh -c 'find AREA -type f "
-            "| LC_ALL=C sort >/dev/null; cat FMS >/dev/null'`, side by side, "
-            "output to /dev/null; the ratio is of medians. Peak RSS is the "
+            "| LC_ALL=C sort >/dev/null; cat FMS >/dev/null'`, side by side "
+            "in alternating rounds, after warm-up runs, output to /dev/null; "
+            "the ratio is of medians. Peak RSS is the "
             "largest of three runs under `/usr/bin/time -v`.\n\n")
     f.write(text)
     f.write("\nMachine:\n\n" + machine + "\n")
