@@ -84,7 +84,12 @@ dos_system& temp_drive::dos() {
   return *dos_;
 }
 
-std::string temp_drive::console_output() const { return slurp(console_path_); }
+// The capture file is no terminal, so the console holds its text until
+// flushed.
+std::string temp_drive::console_output() const {
+  if (dos_) dos_->flush_console();
+  return slurp(console_path_);
+}
 
 program_result run_tarvolin(const std::vector<std::string>& args,
                             const std::vector<std::string>& env,

@@ -70,9 +70,7 @@ void release_tables(run_state& run) {
   run.dir_table.clear();
 }
 
-}  // namespace
-
-int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
+int run_steps(dos_system& dos, int argc, const char* const* argv) {
   const int arguments = argc - 1;
   // Only as the sole argument: anything else is a configuration file name.
   if (arguments == 1 && std::strcmp(argv[1], "--help") == 0) {
@@ -119,4 +117,14 @@ int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
   dos.print("TARVOLIN done!\n");
   release_tables(*run);
   return run->incomplete ? 2 : 0;
+}
+
+}  // namespace
+
+// Redirected, the console holds its text: the transcript is complete when
+// the run returns, whichever way it ends.
+int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
+  const int status = run_steps(dos, argc, argv);
+  dos.flush_console();
+  return status;
 }

@@ -1,15 +1,47 @@
+#include <cstring>
+
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
-// One write per message, so that a message without a newline (a prompt,
-// the spinner) shows at once.
+namespace {
+
+// A run's transcript is mostly spinner steps of two bytes each: held, they
+// cost a host write per 64 KiB instead of one each.
+constexpr size_t console_buffer_size = 64 * 1024;
+
+}  // namespace
+
+dos_system::~dos_system() { flush_console(); }
+
 void dos_system::print(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::string text = format_text(format, arguments);
+  formatted_text text(format, arguments);
   va_end(arguments);
-  if (text.empty()) return;
-  std::string dos_text = to_dos_text(text.data(), text.size());
-  write_all(console_handle_, dos_text.data(), dos_text.size());
-  console_at_line_start_ = text.back() == '\n';
+  write_console(text.data(), text.size());
+}
+
+// On a terminal one write per message, so that a message without a newline
+// (a prompt, the spinner) shows at once.
+void dos_system::write_console(const char* text, size_t size) {
+  if (size == 0) return;
+  const char* end = text + size;
+  for (const char* start = text; start < end;) {
+    const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
+    const char* newline = found ? static_cast<const char*>(found) : end;
+    console_pending_.append(start, static_cast<size_t>(newline - start));
+    if (newline == end) break;
+    console_pending_.append("\r\n", 2);
+    start = newline + 1;
+  }
+  console_at_line_start_ = end[-1] == '\n';
+  if (console_is_terminal_ || console_pending_.size() >= console_buffer_size)
+    flush_console();
+}
+
+// A console that cannot be written to has nobody to tell.
+void dos_system::flush_console() {
+  if (console_pending_.empty()) return;
+  write_all(console_handle_, console_pending_.data(), console_pending_.size());
+  console_pending_.clear();
 }

@@ -143,6 +143,7 @@ struct dos_dir_entry {
 class dos_system {
  public:
   dos_system(const dos_drive_map& map, int console_handle);
+  ~dos_system();  // flushes the console
   dos_system(const dos_system&) = delete;
   dos_system& operator=(const dos_system&) = delete;
 
@@ -162,8 +163,13 @@ class dos_system {
                                                  dos_file_mode mode,
                                                  std::string& reason);
 
-  // Console: standard output, "\n" as CR LF, each print shown at once.
+  // Console: standard output, "\n" as CR LF. On a terminal each print is
+  // shown at once; redirected (a file, a pipe) the text is held until the
+  // buffer fills, flush_console() is called or the services end.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Text as it stands, no formatting: the same as print("%s") of it.
+  void write_console(const char* text, size_t size);
+  void flush_console();
   bool console_at_line_start() const { return console_at_line_start_; }
 
  private:
@@ -183,7 +189,9 @@ class dos_system {
   drive drives_[26];
   int current_drive_ = -1;
   int console_handle_;
+  bool console_is_terminal_;
   bool console_at_line_start_ = true;
+  std::string console_pending_;  // DOS text not yet written
   std::map<std::string, std::vector<dos_dir_entry>> listings_;
 };
 

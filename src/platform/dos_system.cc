@@ -29,7 +29,8 @@ bool lies_under(const std::string& host_path, const std::string& root) {
 }  // namespace
 
 dos_system::dos_system(const dos_drive_map& map, int console_handle)
-    : console_handle_(console_handle) {
+    : console_handle_(console_handle),
+      console_is_terminal_(isatty(console_handle) == 1) {
   for (int i = 0; i < 26; ++i) {
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;

@@ -5,20 +5,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-std::string format_text(const char* format, va_list arguments) {
-  std::vector<char> text(256);
+formatted_text::formatted_text(const char* format, va_list arguments) {
   va_list retry;
   va_copy(retry, arguments);
-  int length = vsnprintf(text.data(), text.size(), format, arguments);
-  if (length >= 0 && static_cast<size_t>(length) >= text.size()) {
-    text.resize(static_cast<size_t>(length) + 1);
-    vsnprintf(text.data(), text.size(), format, retry);
+  const int length = vsnprintf(local_, sizeof local_, format, arguments);
+  if (length >= 0) {
+    size_ = static_cast<size_t>(length);
+    if (size_ >= sizeof local_) {
+      long_ = std::make_unique_for_overwrite<char[]>(size_ + 1);
+      vsnprintf(long_.get(), size_ + 1, format, retry);
+      data_ = long_.get();
+    }
   }
   va_end(retry);
-  if (length < 0) return std::string();
-  return std::string(text.data(), static_cast<size_t>(length));
+}
+
+std::string format_text(const char* format, va_list arguments) {
+  formatted_text text(format, arguments);
+  return std::string(text.data(), text.size());
 }
 
 int write_all(int handle, const char* data, size_t size) {

@@ -5,9 +5,27 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <memory>
 #include <string>
 
-// The printf-style text, however long it gets.
+// The printf-style text, however long it gets; on the stack when it is
+// short, which nearly every message and line is.
+class formatted_text {
+ public:
+  formatted_text(const char* format, va_list arguments);
+  formatted_text(const formatted_text&) = delete;
+  formatted_text& operator=(const formatted_text&) = delete;
+
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  char local_[256];
+  std::unique_ptr<char[]> long_;
+  const char* data_ = local_;
+  size_t size_ = 0;
+};
+
 std::string format_text(const char* format, va_list arguments);
 
 // Writes every byte, retrying short and interrupted writes; 0 or the errno.
