@@ -190,6 +190,8 @@ int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
 
 void spinner_step(run_state& run) {
   static constexpr char spinner[] = {'-', '\\', '|', '/'};
-  run.dos.print("%c\b", spinner[run.spinner_index]);
+  // One step per FMS record: too many to format each.
+  const char step[2] = {spinner[run.spinner_index], '\b'};
+  run.dos.write_console(step, sizeof step);
   run.spinner_index = (run.spinner_index + 1) % 4;
 }
