@@ -85,11 +85,16 @@ class dos_text_reader {
 
 enum class dos_file_mode { text, binary };
 
-// A file created or truncated for writing ("wt" or "wb"). Nothing is known
-// to be on disk until close() says so.
+class dos_system;
+
+// A file created or truncated for writing ("wt" or "wb"). A regular file
+// is written to a hidden file beside it that replaces it only when close()
+// succeeds; until then, and whenever anything fails, the old file stays as
+// it was. Devices and pipes are written straight.
 class dos_output_file {
  public:
   dos_output_file(int handle, dos_file_mode mode);
+  // Without a successful close() the new file is thrown away.
   ~dos_output_file();
   dos_output_file(const dos_output_file&) = delete;
   dos_output_file& operator=(const dos_output_file&) = delete;
@@ -103,13 +108,22 @@ class dos_output_file {
   bool close(std::string& reason);
 
  private:
+  friend class dos_system;
+
   void put(const char* data, size_t size);
   void flush();
+  void replace_target();
+  void discard();
 
   int handle_;
   dos_file_mode mode_;
   std::string pending_;
   std::string error_reason_;
+  // Set when the handle is a hidden file that close() renames over target_.
+  std::string temp_path_;
+  std::string target_;
+  unsigned permissions_ = 0;
+  dos_system* system_ = nullptr;  // whose directory listings to refresh
 };
 
 // An existing file opened for reading and writing in binary mode.
@@ -184,7 +198,9 @@ class dos_system {
   // full_path, then host_path.
   bool resolve(const char* path, std::string& host);
   const std::vector<dos_dir_entry>& list_directory(const std::string& host_dir);
+  // Drops the cached listing of the directory that holds `host_path`.
   void forget_directory(const std::string& host_path);
+  friend class dos_output_file;
 
   drive drives_[26];
   int current_drive_ = -1;

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host_support.h"
@@ -11,31 +15,63 @@
 namespace {
 
 constexpr size_t write_size = 64 * 1024;
+constexpr int link_hops_max = 40;
+// Leaves room for the "." and ".XXXXXX" of a hidden file's name.
+constexpr size_t temp_base_max = 200;
 
-// Checked before the open, so that a refused file is neither created nor
-// truncated; the write bits are tested by hand because root passes every
-// permission check.
-int open_for_output(const std::string& host, std::string& reason) {
-  struct stat status;
-  int refusal = 0;
-  if (stat(host.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode))
-      refusal = EISDIR;
-    else if ((status.st_mode & 0222) == 0)
-      refusal = EACCES;
+std::string parent_of(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+std::string base_of(const std::string& host_path) {
+  return host_path.substr(host_path.rfind('/') + 1);
+}
+
+bool read_link(const std::string& path, std::string& target) {
+  std::vector<char> text(256);
+  for (;;) {
+    ssize_t length = readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) < text.size()) {
+      target.assign(text.data(), static_cast<size_t>(length));
+      return !target.empty();
+    }
+    text.resize(text.size() * 2);
   }
-  int handle = -1;
-  if (refusal == 0) {
-    handle =
-        ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (handle < 0) refusal = errno;
+}
+
+// The file a write replaces is the last of a chain of symbolic links, so
+// that the links stay links; also when the last one dangles, and then the
+// write creates what it points to. 0 or the errno.
+int follow_links(std::string& path) {
+  for (int hop = 0; hop <= link_hops_max; ++hop) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+    std::string target;
+    if (!read_link(path, target)) return errno != 0 ? errno : EINVAL;
+    path = target[0] == '/' ? target : host_child(parent_of(path), target);
   }
-  if (refusal != 0) reason = host_error_text(refusal);
-  return handle;
+  return ELOOP;
+}
+
+mode_t current_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 bool names_wildcard(const std::string& host) {
   return host.find_first_of("?*", host.rfind('/') + 1) != std::string::npos;
+}
+
+// What is on disk after a rename must survive a crash too.
+void sync_directory(const std::string& directory) {
+  int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  fsync(handle);
+  ::close(handle);
 }
 
 }  // namespace
@@ -43,10 +79,7 @@ bool names_wildcard(const std::string& host) {
 dos_output_file::dos_output_file(int handle, dos_file_mode mode)
     : handle_(handle), mode_(mode) {}
 
-dos_output_file::~dos_output_file() {
-  std::string ignored;
-  close(ignored);
-}
+dos_output_file::~dos_output_file() { discard(); }
 
 void dos_output_file::print(const char* format, ...) {
   va_list arguments;
@@ -80,32 +113,100 @@ void dos_output_file::flush() {
   pending_.clear();
 }
 
+// The new file gets the old one's permission bits and is on disk before it
+// takes the old one's name, so that a crash leaves one or the other whole.
+void dos_output_file::replace_target() {
+  auto fail = [this](int error) {
+    if (error_reason_.empty()) error_reason_ = host_error_text(error);
+  };
+  if (error_reason_.empty() && fchmod(handle_, permissions_) != 0) fail(errno);
+  if (error_reason_.empty() && fsync(handle_) != 0) fail(errno);
+  if (::close(handle_) != 0) fail(errno);
+  handle_ = -1;
+  if (error_reason_.empty() &&
+      std::rename(temp_path_.c_str(), target_.c_str()) != 0)
+    fail(errno);
+  if (error_reason_.empty()) {
+    temp_path_.clear();
+    sync_directory(parent_of(target_));
+  }
+  discard();
+}
+
+void dos_output_file::discard() {
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
+  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  temp_path_.clear();
+  if (system_ != nullptr) system_->forget_directory(target_);
+  system_ = nullptr;
+}
+
 bool dos_output_file::close(std::string& reason) {
   if (handle_ >= 0) {
     flush();
-    if (::close(handle_) != 0 && error_reason_.empty()) {
-      error_reason_ = host_error_text(errno);
+    if (!temp_path_.empty()) {
+      replace_target();
+    } else {
+      if (::close(handle_) != 0 && error_reason_.empty())
+        error_reason_ = host_error_text(errno);
+      handle_ = -1;
     }
-    handle_ = -1;
   }
   reason = error_reason_;
   return error_reason_.empty();
 }
 
+// A refused file is neither created nor changed. The write bits are tested
+// by hand because root passes every permission check, and DOS refuses a
+// read-only file to everyone.
 std::unique_ptr<dos_output_file> dos_system::create_output(
     const char* path, dos_file_mode mode, std::string& reason) {
+  auto refuse = [&reason](int error) {
+    reason = host_error_text(error);
+    return nullptr;
+  };
   std::string host;
-  if (!resolve(path, host)) {
-    reason = host_error_text(ENOENT);
-    return nullptr;
-  }
+  if (!resolve(path, host)) return refuse(ENOENT);
   // DOS cannot create a name that holds a wildcard.
-  if (names_wildcard(host)) {
-    reason = host_error_text(EINVAL);
-    return nullptr;
-  }
-  int handle = open_for_output(host, reason);
-  if (handle < 0) return nullptr;
+  if (names_wildcard(host)) return refuse(EINVAL);
   forget_directory(host);
-  return std::make_unique<dos_output_file>(handle, mode);
+
+  std::string target = host;
+  if (int error = follow_links(target)) return refuse(error);
+  char directory[PATH_MAX];
+  if (realpath(parent_of(target).c_str(), directory) == nullptr)
+    return refuse(errno);
+  target = host_child(directory, base_of(target));
+
+  struct stat status;
+  const bool exists = stat(target.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) return refuse(errno);
+  if (exists) {
+    if (S_ISDIR(status.st_mode)) return refuse(EISDIR);
+    if ((status.st_mode & 0222) == 0) return refuse(EACCES);
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+      return refuse(errno);
+  }
+
+  // A device or a pipe cannot be replaced, only written.
+  if (exists && !S_ISREG(status.st_mode)) {
+    int handle = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (handle < 0) return refuse(errno);
+    return std::make_unique<dos_output_file>(handle, mode);
+  }
+
+  // Hidden, so that no directory search sees it.
+  std::string temp = host_child(
+      directory, "." + base_of(target).substr(0, temp_base_max) + ".XXXXXX");
+  int handle = mkostemp(temp.data(), O_CLOEXEC);
+  if (handle < 0) return refuse(errno);
+  auto file = std::make_unique<dos_output_file>(handle, mode);
+  file->temp_path_ = temp;
+  file->target_ = target;
+  file->permissions_ =
+      exists ? status.st_mode & 0777 : 0666 & ~current_umask();
+  file->system_ = this;
+  forget_directory(target);
+  return file;
 }

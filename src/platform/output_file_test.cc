@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "file_size_limit.h"
 #include "platform/dos.h"
 #include "temp_drive.h"
 
@@ -11,8 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Names beginning with "." anywhere on the drive: a file being written
+// that was left behind.
+std::vector<std::string> hidden_files(const temp_drive& drive) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    std::string name = entry.path().filename().string();
+    if (name[0] == '.') found.push_back(name);
+  }
+  return found;
+}
+
+mode_t permission_bits(const std::string& host) {
+  struct stat status;
+  if (stat(host.c_str(), &status) != 0) return 07777;
+  return status.st_mode & 0777;
+}
+
 class OutputFile : public ::testing::Test {
  protected:
+  void TearDown() override {
+    EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+  }
+
   std::unique_ptr<dos_output_file> create(const char* path,
                                           dos_file_mode mode) {
     reason = "unchanged";
@@ -128,6 +153,145 @@ TEST_F(OutputFile, AFullDiskIsReportedAtCloseAtTheLatest) {
   file->print("lost\n");
   EXPECT_FALSE(file->close(reason));
   EXPECT_EQ(reason, "No space left on device");
+}
+
+TEST_F(OutputFile, TheOldFileStaysUntilTheCloseReplacesIt) {
+  drive.write_file("OLD.TXT", "old");
+  auto file = create("T:\\OLD.TXT", dos_file_mode::text);
+  ASSERT_TRUE(file);
+  file->print("%s\n", std::string(100000, 'n').c_str());
+  EXPECT_EQ(drive.read_file("OLD.TXT"), "old");
+  EXPECT_EQ(hidden_files(drive).size(), 1u);
+  EXPECT_TRUE(file->close(reason));
+  EXPECT_EQ(drive.read_file("OLD.TXT").size(), 100002u);
+}
+
+TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAsItWas) {
+  drive.write_file("OLD.TXT", "old content");
+  drive.dos();  // the console file exists before the limit
+  for (const char* path : {"T:\\OLD.TXT", "T:\\NEW.TXT"}) {
+    SCOPED_TRACE(path);
+    auto file = create(path, dos_file_mode::text);
+    ASSERT_TRUE(file);
+    {
+      file_size_limit limit(70000);
+      file->print("%s\n", std::string(100000, 'n').c_str());
+      EXPECT_FALSE(file->close(reason));
+    }
+    EXPECT_EQ(reason, "File too large");
+  }
+  EXPECT_EQ(drive.read_file("OLD.TXT"), "old content");
+  EXPECT_FALSE(drive.exists("NEW.TXT"));
+}
+
+TEST_F(OutputFile, AFileNeverClosedIsThrownAway) {
+  drive.write_file("OLD.TXT", "old content");
+  for (const char* path : {"T:\\OLD.TXT", "T:\\NEW.TXT"}) {
+    auto file = create(path, dos_file_mode::text);
+    ASSERT_TRUE(file) << path;
+    file->print("%s\n", std::string(100000, 'n').c_str());
+  }
+  EXPECT_EQ(drive.read_file("OLD.TXT"), "old content");
+  EXPECT_FALSE(drive.exists("NEW.TXT"));
+}
+
+TEST_F(OutputFile, TheNewFileKeepsTheOldPermissionBits) {
+  mode_t before = umask(022);
+  for (mode_t mode : {0640, 0606, 0200, 0777}) {
+    drive.write_file("OLD.TXT", "old");
+    chmod(drive.host("OLD.TXT").c_str(), mode);
+    auto file = create("T:\\OLD.TXT", dos_file_mode::text);
+    ASSERT_TRUE(file) << reason;
+    file->print("new");
+    EXPECT_TRUE(file->close(reason));
+    EXPECT_EQ(permission_bits(drive.host("OLD.TXT")), mode);
+    EXPECT_EQ(drive.read_file("OLD.TXT"), "new");
+  }
+  umask(before);
+}
+
+// The link stays as it was, and what it leads to gets the new text.
+TEST_F(OutputFile, ALinkKeepsBeingALinkToTheNewFile) {
+  struct row {
+    const char* link;
+    std::string points_to;
+    const char* written;  // on the drive
+  };
+  drive.write_file("real/target.txt", "old");
+  chmod(drive.host("real/target.txt").c_str(), 0604);
+  drive.write_file("real/sub/other.txt", "old");
+  fs::create_symlink("target.txt", drive.host("real/chained"));
+  const row rows[] = {
+      {"RELATIVE.TXT", "real/target.txt", "real/target.txt"},
+      {"ABSOLUTE.TXT", drive.host("real/target.txt"), "real/target.txt"},
+      {"CHAIN.TXT", "real/chained", "real/target.txt"},
+      {"UPDOWN.TXT", "real/sub/../sub/./other.txt", "real/sub/other.txt"},
+      {"DANGLING.TXT", "real/created.txt", "real/created.txt"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.link);
+    fs::create_symlink(r.points_to, drive.host(r.link));
+    auto file = create(("T:\\" + std::string(r.link)).c_str(),
+                       dos_file_mode::text);
+    ASSERT_TRUE(file) << reason;
+    file->print("new from %s", r.link);
+    EXPECT_TRUE(file->close(reason));
+    ASSERT_TRUE(fs::is_symlink(drive.host(r.link)));
+    EXPECT_EQ(fs::read_symlink(drive.host(r.link)), r.points_to);
+    EXPECT_EQ(drive.read_file(r.written), "new from " + std::string(r.link));
+  }
+  EXPECT_EQ(permission_bits(drive.host("real/target.txt")), 0604u);
+  EXPECT_TRUE(fs::is_symlink(drive.host("real/chained")));
+}
+
+TEST_F(OutputFile, ALinkToWhatCannotBeWrittenIsRefused) {
+  drive.make_dir("FOLDER");
+  drive.write_file("RO.TXT", "keep");
+  chmod(drive.host("RO.TXT").c_str(), 0444);
+  const std::pair<const char*, const char*> rows[] = {
+      {"FOLDER", "Is a directory"},
+      {"RO.TXT", "Permission denied"},
+      {"nodir/new.txt", "No such file or directory"},
+      {"LOOP.TXT", "Too many levels of symbolic links"},
+  };
+  for (const auto& [points_to, expected] : rows) {
+    SCOPED_TRACE(points_to);
+    fs::remove(drive.host("LINK.TXT"));
+    fs::create_symlink(points_to, drive.host("LINK.TXT"));
+    fs::remove(drive.host("LOOP.TXT"));
+    fs::create_symlink("LOOP.TXT", drive.host("LOOP.TXT"));
+    EXPECT_FALSE(create("T:\\LINK.TXT", dos_file_mode::text));
+    EXPECT_EQ(reason, expected);
+    EXPECT_EQ(fs::read_symlink(drive.host("LINK.TXT")), points_to);
+  }
+  EXPECT_EQ(drive.read_file("RO.TXT"), "keep");
+  EXPECT_FALSE(drive.exists("nodir"));
+}
+
+TEST_F(OutputFile, ADeviceIsWrittenStraight) {
+  fs::create_symlink("/dev/null", drive.host("NULL.TXT"));
+  auto file = create("T:\\NULL.TXT", dos_file_mode::text);
+  ASSERT_TRUE(file) << reason;
+  file->print("gone\n");
+  EXPECT_TRUE(file->close(reason));
+  EXPECT_EQ(fs::read_symlink(drive.host("NULL.TXT")), "/dev/null");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(OutputFile, APipeIsWrittenStraight) {
+  ASSERT_EQ(mkfifo(drive.host("PIPE.TXT").c_str(), 0644), 0);
+  // A reader must be there, or the open would wait for one.
+  int reader = open(drive.host("PIPE.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto file = create("T:\\PIPE.TXT", dos_file_mode::text);
+  ASSERT_TRUE(file) << reason;
+  file->print("through\n");
+  EXPECT_TRUE(file->close(reason));
+  char bytes[32] = {};
+  EXPECT_EQ(read(reader, bytes, sizeof bytes), 9);
+  EXPECT_STREQ(bytes, "through\r\n");
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(drive.host("PIPE.TXT")));
 }
 
 TEST_F(OutputFile, ClosingTwiceKeepsTheOutcome) {
