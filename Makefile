@@ -16,6 +16,18 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The whole suite once more under AddressSanitizer and UBSan, in
+# build-sanitize/; any report fails its test.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: test-sanitizers
+test-sanitizers:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	$(SANITIZER_OPTIONS) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
 # Release build in build-release/, timed against the floor pipeline.
 .PHONY: bench
 bench:
