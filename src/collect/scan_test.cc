@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using collected = std::vector<std::pair<std::string, int>>;
 
 collected records(const run_state& run) {
@@ -138,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "T\n" + std::string(40, 'N') + "\nNEXT.ZIP\n",
                   "T",
                   {"NNNNNNNNNNNNN", "NEXT.ZIP"}},
-        list_case{"SpacesArePartOfNames", "T\n a b \n", "T", {" A B "}}),
+        list_case{"SpacesArePartOfNames", "T\n a b \n", "T", {" A B "}},
+        list_case{"NulEndsTheTextOfItsLine",
+                  "Title\0junk\na.zip\0b.zip\n\0x.zip\n"
+                  "ab\0cdefghijklmnopqrstuvwxyz\nlast.zip\n"s,
+                  "TITLE",
+                  {"A.ZIP", "", "AB", "LAST.ZIP"}}),
     [](const ::testing::TestParamInfo<list_case>& param_info) { return param_info.param.title; });
 
 TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {

@@ -1,0 +1,458 @@
+// Whole runs under faults, bad input and limits: each says so in its exit
+// status and its message, and loses nothing it was not meant to change.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "file_size_limit.h"
+#include "temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+int run(temp_drive& drive, std::vector<const char*> args) {
+  args.insert(args.begin(), "tarvolin");
+  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+// Files being written that were left behind: names beginning with ".".
+std::vector<std::string> hidden_files(const temp_drive& drive) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    std::string name = entry.path().filename().string();
+    if (name[0] == '.') found.push_back(name);
+  }
+  return found;
+}
+
+// Index files of an earlier run, which a failed write must leave alone.
+const std::string old_index = "OLD.ZIP        1\r\n";
+const std::string old_dirlist = std::string(63, 'O') + ".\r\n";
+const std::string old_tabs(72, '\x01');
+
+void write_old_outputs(temp_drive& drive) {
+  drive.write_file("OUT.IDX", old_index);
+  drive.write_file("OUT.DIR", old_dirlist);
+  drive.write_file("OUTT.IDX", old_tabs);
+}
+
+const char outputs[] = "t:\\out.idx\nt:\\out.dir\n";
+
+// The record length of a width of 10, and where each record's mark is.
+constexpr int record_length = 48;
+constexpr int mark_offset = 32;
+
+std::string fms_record(const std::string& name, char mark) {
+  std::string record = name;
+  record.resize(13, ' ');
+  record.resize(record_length, '~');
+  record[mark_offset] = mark;
+  record[record_length - 2] = '\r';
+  record[record_length - 1] = '\n';
+  return record;
+}
+
+// The FMS file keeps its length, and only mark columns change, to " " or
+// "*".
+void expect_only_marks_changed(const std::string& before,
+                               const std::string& after) {
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    EXPECT_EQ(i % record_length, static_cast<size_t>(mark_offset)) << i;
+    EXPECT_LT(i, before.size() - before.size() % record_length) << i;
+    EXPECT_TRUE(after[i] == ' ' || after[i] == '*') << i;
+  }
+}
+
+TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
+  struct row {
+    const char* title;
+    std::function<void(temp_drive&)> prepare;
+    const char* reason;
+    std::function<void(temp_drive&)> check;  // what became of OUT.IDX
+  };
+  auto index_kept = [](temp_drive& drive) {
+    EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
+  };
+  const row rows[] = {
+      {"on a full device",
+       [](temp_drive& drive) {
+         fs::remove(drive.host("OUT.IDX"));
+         fs::create_symlink("/dev/full", drive.host("OUT.IDX"));
+       },
+       "No space left on device",
+       [](temp_drive& drive) {
+         EXPECT_EQ(fs::read_symlink(drive.host("OUT.IDX")), "/dev/full");
+       }},
+      {"read-only",
+       [](temp_drive& drive) { chmod(drive.host("OUT.IDX").c_str(), 0444); },
+       "Permission denied", index_kept},
+      {"a directory",
+       [](temp_drive& drive) {
+         fs::remove(drive.host("OUT.IDX"));
+         drive.write_file("OUT.IDX/KEEP.ME", "kept");
+       },
+       "Is a directory",
+       [](temp_drive& drive) {
+         EXPECT_EQ(drive.read_file("OUT.IDX/KEEP.ME"), "kept");
+       }},
+      // The limit stops the name index half-way; the other files are small.
+      {"a write that fails half-way", [](temp_drive&) {}, "File too large",
+       index_kept},
+  };
+  std::string list = "TITLE\n";
+  for (int i = 0; i < 3000; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
+    drive.write_file("LIST.LST", list);
+    write_old_outputs(drive);
+    r.prepare(drive);
+    drive.dos();  // the console file exists before any limit
+
+    int status;
+    {
+      file_size_limit limit(std::string(r.reason) == "File too large"
+                                ? 20000
+                                : RLIM_INFINITY);
+      status = run(drive, {"FILES.CFG"});
+    }
+
+    EXPECT_EQ(status, 2);
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find("writing T:\\OUT.IDX... \r\nCannot write "
+                           "T:\\OUT.IDX: "s +
+                           r.reason + "\r\nwriting T:\\OUT.DIR...\r\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(count_of(console, "Cannot write"), 1) << console;
+    EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
+    r.check(drive);
+    // The others are written as always.
+    EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
+    EXPECT_EQ(drive.read_file("OUTT.IDX").size(), 72u);
+    EXPECT_NE(drive.read_file("OUTT.IDX"), old_tabs);
+    EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+  }
+}
+
+TEST(Faults, OutputsInAMissingDirectoryOrWithoutANameAreReported) {
+  struct row {
+    std::string config;
+    std::vector<std::string> messages;
+  };
+  const row rows[] = {
+      {"t:\\nodir\\out.idx\nt:\\out.dir\n\n",
+       {"Cannot write T:\\NODIR\\OUT.IDX: No such file or directory",
+        "Cannot write T:\\NODIR\\OUTT.IDX: No such file or directory"}},
+      // An empty configuration names no index and no directory list; the
+      // tabs file is then "T".
+      {"", {"Cannot write : No such file or directory",
+            "Cannot write : No such file or directory"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.config);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", r.config);
+    write_old_outputs(drive);
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+    const std::string console = drive.console_output();
+    EXPECT_EQ(count_of(console, "Cannot write"),
+              static_cast<int>(r.messages.size()))
+        << console;
+    for (const std::string& message : r.messages)
+      EXPECT_NE(console.find(message + "\r\n"), std::string::npos) << console;
+    EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
+    EXPECT_FALSE(drive.exists("NODIR"));
+    EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+  }
+}
+
+TEST(Faults, IndexAndDirlistOfTheSameNameLeaveTheDirlist) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\both.idx\nt:\\both.idx\n\nt:\\list.lst\n");
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  drive.write_file("BOTH.IDX", old_index);
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+  EXPECT_EQ(drive.read_file("BOTH.IDX"), "TITLE" + std::string(58, ' ') + ".\r\n");
+  EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+}
+
+TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {
+  struct row {
+    const char* title;
+    std::function<void(temp_drive&)> prepare;
+    std::function<void(temp_drive&)> check;
+  };
+  const std::string fms = fms_record("GONE.ZIP", ' ');
+  const row rows[] = {
+      {"read-only",
+       [&](temp_drive& drive) {
+         drive.write_file("FILES.FMS", fms);
+         chmod(drive.host("FILES.FMS").c_str(), 0444);
+       },
+       [&](temp_drive& drive) { EXPECT_EQ(drive.read_file("FILES.FMS"), fms); }},
+      {"a directory",
+       [](temp_drive& drive) { drive.write_file("FILES.FMS/KEEP.ME", "kept"); },
+       [](temp_drive& drive) {
+         EXPECT_EQ(drive.read_file("FILES.FMS/KEEP.ME"), "kept");
+       }},
+      {"empty", [](temp_drive& drive) { drive.write_file("FILES.FMS", ""); },
+       [](temp_drive& drive) { EXPECT_EQ(drive.read_file("FILES.FMS"), ""); }},
+      {"missing", [](temp_drive&) {},
+       [](temp_drive& drive) { EXPECT_FALSE(drive.exists("FILES.FMS")); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
+    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+    write_old_outputs(drive);
+    r.prepare(drive);
+
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+
+    EXPECT_NE(drive.console_output().find(
+                  "Getting offline files in T:\\FILES.FMS... 0 files offline\r\n"
+                  "0 files replaced, 0 files deleted\r\n"),
+              std::string::npos)
+        << drive.console_output();
+    r.check(drive);
+    EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
+    EXPECT_EQ(drive.read_file("OUT.DIR"),
+              "TITLE" + std::string(58, ' ') + ".\r\n" + "M! T:\\OFF.MAC" +
+                  std::string(50, ' ') + ".\r\n");
+  }
+}
+
+TEST(Faults, AnFmsFileOf40000RecordsIsVisitedWhole) {
+  temp_drive drive;
+  std::string list = "TITLE\n";
+  for (int i = 0; i < 10; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
+  drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
+  drive.write_file("LIST.LST", list);
+  // F10 and F11 are gone; every third record is marked offline.
+  constexpr int count = 40000;
+  std::string fms, expected;
+  int offline = 0, replaced = 0, deleted = 0;
+  for (int i = 0; i < count; ++i) {
+    const int number = i % 12;
+    const bool gone = number >= 10;
+    const char mark = i % 3 == 0 ? '*' : ' ';
+    fms += fms_record("F" + std::to_string(number) + ".ZIP", mark);
+    expected += fms_record("F" + std::to_string(number) + ".ZIP", gone ? '*' : ' ');
+    offline += gone;
+    replaced += !gone && mark == '*';
+    deleted += gone && mark == ' ';
+  }
+  fms += "\r\n";  // a partial record, never touched
+  expected += "\r\n";
+  drive.write_file("FILES.FMS", fms);
+
+  EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+
+  const std::string after = drive.read_file("FILES.FMS");
+  expect_only_marks_changed(fms, after);
+  EXPECT_EQ(after, expected);
+  const std::string console = drive.console_output();
+  char counts[100];
+  std::snprintf(counts, sizeof counts,
+                "%d files offline\r\n%d files replaced, %d files deleted\r\n",
+                offline, replaced, deleted);
+  EXPECT_NE(console.find(counts), std::string::npos) << counts;
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), count);
+  EXPECT_EQ(drive.read_file("OUT.IDX").size(), (10u + offline) * 18u);
+}
+
+TEST(Faults, AConfigurationOrListThatIsADirectory) {
+  {
+    temp_drive drive;
+    drive.make_dir("FILES.CFG");
+    write_old_outputs(drive);
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 1);
+    const std::string console = drive.console_output();
+    EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a"))
+        << console;
+    EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
+    EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+  }
+  {
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
+    drive.write_file("LIST.LST/A.ZIP", "x");
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+    EXPECT_NE(drive.console_output().find(
+                  "Getting files in T:\\LIST.LST... 0 files found\r\n"),
+              std::string::npos);
+    EXPECT_EQ(drive.read_file("OUT.IDX"), "");
+  }
+}
+
+TEST(Faults, ALineOfAMebibyteIsReadInPieces) {
+  const std::string mebibyte(1 << 20, 'X');
+  {
+    // 16644 pieces of 63 characters; the last 4 are too short for an entry.
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\n"s + mebibyte + "\n");
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+    const std::string dirlist = drive.read_file("OUT.DIR");
+    EXPECT_EQ(dirlist.size(), 16644u * 66u);
+    EXPECT_EQ(dirlist.substr(16643 * 66), std::string(63, 'X') + ".\r\n");
+  }
+  {
+    // The title takes 63 characters; the rest is a name line, cut to 13.
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
+    drive.write_file("LIST.LST", mebibyte + "\n" + mebibyte + "\nA.ZIP\n");
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+    EXPECT_EQ(drive.read_file("OUT.IDX"),
+              "A.ZIP          1\r\n"
+              "XXXXXXXXXXXXX   1\r\n"
+              "XXXXXXXXXXXXX   1\r\n");
+    EXPECT_EQ(drive.read_file("OUT.DIR"), std::string(63, 'X') + ".\r\n");
+  }
+}
+
+TEST(Faults, BinaryJunkInEveryInput) {
+  std::mt19937 random(20240501);
+  // No 0x1A in text files, which would end them after a few hundred bytes.
+  auto junk = [&random](size_t size, bool text) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+      byte = static_cast<char>(random() & 0xFF);
+      if (text && byte == '\x1a') byte = '\x1b';
+    }
+    return bytes;
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s + junk(65536, true));
+    drive.write_file("LIST.LST", junk(65536, true));
+    const std::string fms = junk(48 * 1000 + 17, false);
+    drive.write_file("FILES.FMS", fms);
+
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+
+    const std::string console = drive.console_output();
+    EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
+    expect_only_marks_changed(fms, drive.read_file("FILES.FMS"));
+    // Every entry fits its line: 63 columns, ".", CR LF.
+    const std::string dirlist = drive.read_file("OUT.DIR");
+    ASSERT_EQ(dirlist.size() % 66, 0u);
+    for (size_t line = 0; line < dirlist.size(); line += 66)
+      EXPECT_EQ(dirlist.substr(line + 63, 3), ".\r\n") << line / 66;
+    EXPECT_EQ(dirlist.substr(dirlist.size() - 66, 13), "M! T:\\OFF.MAC");
+    EXPECT_EQ(drive.read_file("OUTT.IDX").size(), 72u);
+  }
+}
+
+TEST(Faults, NulBytesEndTheTextOfTheirLine) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG",
+                   "t:\\out.idx\0.junk\nt:\\out.dir\0\n\0t\nt:\\list.lst\0x\n"s);
+  drive.write_file("LIST.LST", "Title\0junk\na.zip\0b.zip\nc.zip\n"s);
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\nC.ZIP          1\r\n");
+  EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
+  EXPECT_TRUE(drive.exists("OUTT.IDX"));
+}
+
+// Lines past the table's 32767 entries are skipped; with an FMS file one
+// entry is kept for the offline files, whose number is then 32767.
+TEST(Faults, FortyThousandDirectoryLines) {
+  for (bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "with an FMS file" : "without");
+    temp_drive drive;
+    std::string config = outputs + "\n"s;
+    for (int i = 0; i < 40000; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "t:\\dir\\l%05d.lst\n", i);
+      config += line;
+    }
+    drive.write_file("FILES.CFG", config);
+    drive.write_file("DIR/L00000.LST", "FIRST\nA.ZIP\n");
+    const std::string fms = fms_record("GONE.ZIP", ' ');
+    drive.write_file("FILES.FMS", fms);
+    std::vector<const char*> args = {"FILES.CFG"};
+    if (offline) args.insert(args.end(), {"FILES.FMS", "10", "OFF.MAC"});
+
+    EXPECT_EQ(run(drive, args), 2);
+
+    const int kept = offline ? 32766 : 32767;
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find(std::to_string(40000 - kept) +
+                           " directory lines skipped: the directory table is "
+                           "full\r\n"),
+              std::string::npos);
+    const std::string dirlist = drive.read_file("OUT.DIR");
+    ASSERT_EQ(dirlist.size(), 32767u * 66u);
+    EXPECT_EQ(dirlist.substr(0, 6), "FIRST ");
+    if (offline) {
+      EXPECT_EQ(dirlist.substr(32766 * 66, 14), "M! T:\\OFF.MAC ");
+      EXPECT_EQ(drive.read_file("OUT.IDX"),
+                "A.ZIP          1\r\nGONE.ZIP    32767\r\n");
+      std::string marked = fms;
+      marked[mark_offset] = '*';
+      EXPECT_EQ(drive.read_file("FILES.FMS"), marked);
+    } else {
+      EXPECT_EQ(dirlist.substr(32766 * 66, 17), "T:\\DIR\\L32766.LST");
+      EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
+      EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+    }
+  }
+}
+
+TEST(Faults, TwentyThousandFilesInOneDirectory) {
+  temp_drive drive;
+  drive.make_dir("BIG");
+  for (int i = 0; i < 20000; ++i) {
+    char name[32];
+    // Every other one a long name, which gets an alias.
+    std::snprintf(name, sizeof name, i % 2 ? "BIG/F%05d.ZIP" : "BIG/file %05d.zip", i);
+    std::FILE* file = std::fopen(drive.host(name).c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  drive.write_file("FILES.CFG", outputs + "\nt:\\big\\*.*\n"s);
+  write_old_outputs(drive);
+
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("Getting files in T:\\BIG\\*.*... 16384 files found\r\n"),
+            std::string::npos);
+  EXPECT_NE(console.find("3616 files left out: the file table holds 16384 files\r\n"
+                         "TARVOLIN done!\r\n"),
+            std::string::npos)
+      << console;
+  // The search gives DOS names in byte order: the 10000 F names first.
+  const std::string index = drive.read_file("OUT.IDX");
+  ASSERT_EQ(index.size(), 16384u * 18u);
+  EXPECT_EQ(index.substr(0, 18), "F00001.ZIP     1\r\n");
+  EXPECT_EQ(index.substr(9999 * 18, 18), "F19999.ZIP     1\r\n");
+  EXPECT_EQ(index.substr(10000 * 18, 18), "FILE00~1.ZIP   1\r\n");
+}
+
+}  // namespace
