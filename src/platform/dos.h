@@ -197,7 +197,16 @@ class dos_system {
   bool host_path(const std::string& full, std::string& host);
   // full_path, then host_path.
   bool resolve(const char* path, std::string& host);
-  const std::vector<dos_dir_entry>& list_directory(const std::string& host_dir);
+  // One host directory as DOS sees it, listed once for the whole run.
+  struct listing {
+    std::vector<dos_dir_entry> entries;  // in byte order of host names
+    // The entries a search can return, in byte order of their DOS names.
+    std::vector<uint32_t> search_order;
+  };
+  const listing& read_listing(const std::string& host_dir);
+  const std::vector<dos_dir_entry>& list_directory(const std::string& host_dir) {
+    return read_listing(host_dir).entries;
+  }
   // Drops the cached listing of the directory that holds `host_path`.
   void forget_directory(const std::string& host_path);
   friend class dos_output_file;
@@ -208,7 +217,7 @@ class dos_system {
   bool console_is_terminal_;
   bool console_at_line_start_ = true;
   std::string console_pending_;  // DOS text not yet written
-  std::map<std::string, std::vector<dos_dir_entry>> listings_;
+  std::map<std::string, listing> listings_;
 };
 
 // Starts the DOS services; the console writes to standard output unless

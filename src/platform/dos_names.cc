@@ -1,76 +1,180 @@
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <numeric>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
 namespace {
 
-bool is_name_byte(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return false;
-  return c >= 0x80 || std::strchr("\"*+,/:;<=>?[\\]| .", c) == nullptr;
-}
+// Bytes a DOS name may hold: none of the control bytes, DEL, space, dot or
+// " * + , / : ; < = > ? [ \ ] |.
+constexpr std::array<bool, 256> name_bytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x100; ++c) table[c] = c != 0x7F;
+  for (unsigned char c : std::string_view("\"*+,/:;<=>?[\\]| ."))
+    table[c] = false;
+  return table;
+}();
+
+bool is_name_byte(char c) { return name_bytes[static_cast<unsigned char>(c)]; }
 
 bool is_valid_field(std::string_view field, size_t longest) {
   if (field.empty() || field.size() > longest) return false;
-  for (char c : field) {
-    if (!is_name_byte(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
+  return std::all_of(field.begin(), field.end(), is_name_byte);
 }
 
-std::string upper_case(std::string text) {
-  for (char& c : text) c = ascii_upper(c);
-  return text;
+bool is_valid_name(std::string_view name) {
+  if (name.size() > 12) return false;
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return is_valid_field(name, 8);
+  return is_valid_field(name.substr(0, dot), 8) &&
+         is_valid_field(name.substr(dot + 1), 3);
 }
 
 // The alias without its "~N": base (at most 6 bytes) and extension.
 struct alias_stem {
-  std::string base;
-  std::string extension;
+  char base[6];
+  size_t base_size = 0;
+  char extension[3];
+  size_t extension_size = 0;
 };
 
-alias_stem make_alias_stem(const std::string& host_name) {
-  std::string text;
-  for (char c : host_name) {
-    if (c != ' ') text += c;
+// Leading dots and all spaces go, and every dot but the last; each other
+// byte that a name may not hold becomes "_".
+alias_stem make_alias_stem(std::string_view host_name) {
+  size_t start = 0;
+  while (start < host_name.size() &&
+         (host_name[start] == ' ' || host_name[start] == '.'))
+    ++start;
+  std::string_view text = host_name.substr(start);
+  const size_t last_dot = text.rfind('.');
+  const std::string_view base = text.substr(0, last_dot);
+  const std::string_view extension =
+      last_dot == std::string_view::npos ? std::string_view()
+                                         : text.substr(last_dot + 1);
+  alias_stem stem;
+  for (char c : base) {
+    if (stem.base_size == sizeof stem.base) break;
+    if (c == ' ' || c == '.') continue;
+    stem.base[stem.base_size++] = is_name_byte(c) ? ascii_upper(c) : '_';
   }
-  text.erase(0, text.find_first_not_of('.'));
-  size_t last_dot = text.rfind('.');
-  std::string base = text.substr(0, last_dot);
-  std::string extension =
-      last_dot == std::string::npos ? "" : text.substr(last_dot + 1);
-  base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
-  for (std::string* field : {&base, &extension}) {
-    for (char& c : *field) {
-      if (!is_name_byte(static_cast<unsigned char>(c))) c = '_';
-    }
-    *field = upper_case(*field);
+  for (char c : extension) {
+    if (stem.extension_size == sizeof stem.extension) break;
+    if (c == ' ') continue;
+    stem.extension[stem.extension_size++] = is_name_byte(c) ? ascii_upper(c) : '_';
   }
   // A name of nothing but dots and spaces still needs a base.
-  if (base.empty()) base = "_";
-  return {base.substr(0, 6), extension.substr(0, 3)};
+  if (stem.base_size == 0) stem.base[stem.base_size++] = '_';
+  return stem;
 }
 
-std::string alias_for(const alias_stem& stem, int number) {
-  std::string tail = "~" + std::to_string(number);
-  std::string alias = stem.base.substr(0, 8 - tail.size()) + tail;
-  if (!stem.extension.empty()) alias += "." + stem.extension;
-  return alias;
-}
+// Base, "~N" and extension; the base gives way to a longer number so that
+// the two hold at most 8 bytes.
+class alias_text {
+ public:
+  alias_text(const alias_stem& stem, int number) {
+    char tail[16] = {'~'};
+    const size_t tail_size = static_cast<size_t>(
+        std::to_chars(tail + 1, tail + sizeof tail, number).ptr - tail);
+    const size_t kept =
+        tail_size > 8 ? stem.base_size : std::min(stem.base_size, 8 - tail_size);
+    append(stem.base, kept);
+    append(tail, tail_size);
+    if (stem.extension_size > 0) {
+      append(".", 1);
+      append(stem.extension, stem.extension_size);
+    }
+  }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  void append(const char* text, size_t size) {
+    std::copy(text, text + size, text_ + size_);
+    size_ += size;
+  }
+  char text_[32];
+  size_t size_ = 0;
+};
+
+// Open addressing from short texts (DOS names, alias stems) to a number,
+// with room for `count` texts at most half full.
+class text_table {
+ public:
+  explicit text_table(size_t count) : slots_(std::bit_ceil(2 * count + 8)) {}
+
+  // The number kept for `text`, and whether this call added it (with 0).
+  std::pair<int*, bool> insert(std::string_view text) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(text) & mask;;
+         i = (i + 1) & mask) {
+      slot& place = slots_[i];
+      if (!place.used) {
+        place.used = true;
+        place.text = text;
+        return {&place.number, true};
+      }
+      if (place.text == text) return {&place.number, false};
+    }
+  }
+
+ private:
+  struct slot {
+    std::string text;
+    int number = 0;
+    bool used = false;
+  };
+  std::vector<slot> slots_;
+};
 
 }  // namespace
 
+std::vector<std::string> assign_dos_names_in_order(
+    const std::vector<std::string_view>& host_names) {
+  const size_t count = host_names.size();
+  std::vector<std::string> dos_names(count);
+  text_table taken(count);
+  std::vector<size_t> needing_alias;
+  // Real 8.3 names first, so that no alias can take one of them. Names
+  // that differ only in case all show as the same DOS name.
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view host_name = host_names[i];
+    if (is_valid_name(host_name)) {
+      std::string& dos_name = dos_names[i];
+      dos_name.resize(host_name.size());
+      std::transform(host_name.begin(), host_name.end(), dos_name.begin(),
+                     ascii_upper);
+      taken.insert(dos_name);
+    } else {
+      needing_alias.push_back(i);
+    }
+  }
+  // Each stem resumes at the number after its last alias: every lower one
+  // is already taken, which keeps a directory of many like names linear.
+  text_table next_number(needing_alias.size());
+  for (size_t i : needing_alias) {
+    const alias_stem stem = make_alias_stem(host_names[i]);
+    char key[sizeof stem.base + 1 + sizeof stem.extension];
+    std::copy(stem.base, stem.base + stem.base_size, key);
+    key[stem.base_size] = '.';
+    std::copy(stem.extension, stem.extension + stem.extension_size,
+              key + stem.base_size + 1);
+    int& number =
+        *next_number.insert({key, stem.base_size + 1 + stem.extension_size}).first;
+    if (number == 0) number = 1;
+    alias_text alias(stem, number);
+    while (!taken.insert(alias.view()).second) alias = alias_text(stem, ++number);
+    ++number;
+    dos_names[i] = alias.view();
+  }
+  return dos_names;
+}
+
 bool is_valid_dos_name(const std::string& host_name) {
-  size_t dot = host_name.find('.');
-  if (dot == std::string::npos) return is_valid_field(host_name, 8);
-  std::string_view name(host_name);
-  return is_valid_field(name.substr(0, dot), 8) &&
-         is_valid_field(name.substr(dot + 1), 3);
+  return is_valid_name(host_name);
 }
 
 std::vector<std::string> assign_dos_names(
@@ -81,32 +185,12 @@ std::vector<std::string> assign_dos_names(
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-
+  std::vector<std::string_view> sorted;
+  sorted.reserve(order.size());
+  for (size_t index : order) sorted.push_back(host_names[index]);
+  std::vector<std::string> sorted_dos = assign_dos_names_in_order(sorted);
   std::vector<std::string> dos_names(host_names.size());
-  std::unordered_set<std::string> taken;
-  std::vector<size_t> needing_alias;
-  // Real 8.3 names first, so that no alias can take one of them. Names
-  // that differ only in case all show as the same DOS name.
-  for (size_t index : order) {
-    const std::string& host_name = host_names[index];
-    if (is_valid_dos_name(host_name)) {
-      dos_names[index] = upper_case(host_name);
-      taken.insert(dos_names[index]);
-    } else {
-      needing_alias.push_back(index);
-    }
-  }
-  // Each stem resumes at the number after its last alias: every lower one
-  // is already taken, which keeps a directory of many like names linear.
-  std::unordered_map<std::string, int> next_number;
-  for (size_t index : needing_alias) {
-    alias_stem stem = make_alias_stem(host_names[index]);
-    int& number = next_number[stem.base + "." + stem.extension];
-    if (number == 0) number = 1;
-    std::string alias = alias_for(stem, number);
-    while (!taken.insert(alias).second) alias = alias_for(stem, ++number);
-    ++number;
-    dos_names[index] = alias;
-  }
+  for (size_t i = 0; i < order.size(); ++i)
+    dos_names[order[i]] = std::move(sorted_dos[i]);
   return dos_names;
 }

@@ -2,9 +2,11 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/host_support.h"
 
 // Every search finds ordinary files only, whatever the mask: the program
-// searches with dos_attribute_ordinary alone.
+// searches with dos_attribute_ordinary alone. The listing keeps those in
+// DOS-name order already, so a search only filters.
 bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
                             dos_find& find) {
   find.matches.clear();
@@ -13,16 +15,14 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   if (!full_path(spec, full)) return false;
   size_t last_separator = full.rfind('\\');
   std::string directory = full.substr(0, std::max<size_t>(last_separator, 3));
-  std::string pattern = full.substr(last_separator + 1);
+  const dos_wildcard pattern(full.c_str() + last_separator + 1);
   std::string host_dir;
   if (!host_path(directory, host_dir)) return false;
-  for (const dos_dir_entry& entry : list_directory(host_dir)) {
-    if (entry.ordinary && !entry.hidden &&
-        dos_wildcard_match(pattern.c_str(), entry.dos_name.c_str())) {
-      find.matches.push_back(entry.dos_name);
-    }
+  const listing& found = read_listing(host_dir);
+  for (uint32_t index : found.search_order) {
+    const std::string& name = found.entries[index].dos_name;
+    if (pattern.matches(name.c_str())) find.matches.push_back(name);
   }
-  std::sort(find.matches.begin(), find.matches.end());
   return find_next(find);
 }
 

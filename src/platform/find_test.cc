@@ -175,6 +175,26 @@ TEST_F(HostPath, StepsAreFoundExactlyThenWithoutCaseThenByAlias) {
   }
 }
 
+// Names that share their first bytes, or are the start of one another,
+// still take their aliases in full byte order.
+TEST_F(HostPath, LongNamesAlikeAtTheStartTakeAliasesInByteOrder) {
+  for (const char* name : {"longfil\xe9name.txt", "longfilenamex.a", "longfilename.b",
+                           "longfilename.a", "longfilename", "longfilenam.a"}) {
+    drive.write_file(name, name);
+  }
+  const std::pair<const char*, const char*> rows[] = {
+      {"T:\\LONGFI~1", "longfilename"},
+      {"T:\\LONGFI~1.A", "longfilenam.a"},
+      {"T:\\LONGFI~2.A", "longfilename.a"},
+      {"T:\\LONGFI~3.A", "longfilenamex.a"},
+      {"T:\\LONGFI~1.B", "longfilename.b"},
+      {"T:\\LONGFI~1.TXT", "longfil\xe9name.txt"},
+  };
+  for (const auto& [path, content] : rows) {
+    EXPECT_EQ(content_of(path), content) << path;
+  }
+}
+
 TEST_F(HostPath, SymbolicLinksAreFollowed) {
   drive.write_file("real/data.txt", "through link");
   fs::create_directory_symlink("real", drive.host("linked"));

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The printf-style text, however long it gets; on the stack when it is
 // short, which nearly every message and line is.
@@ -40,6 +42,20 @@ std::string to_dos_text(const char* data, size_t size);
 // Only ASCII letters change case; bytes from 0x80 up never do.
 char ascii_upper(char c);
 bool equal_ignoring_ascii_case(const std::string& a, const std::string& b);
+
+// assign_dos_names for host names that are in byte order already.
+std::vector<std::string> assign_dos_names_in_order(
+    const std::vector<std::string_view>& host_names);
+
+// A name pattern in its 8 + 3 form, made once for a whole search.
+class dos_wildcard {
+ public:
+  explicit dos_wildcard(const char* pattern);
+  bool matches(const char* dos_name) const;
+
+ private:
+  char fields_[11];
+};
 
 // `directory` + "/" + `name`, without doubling the separator after "/".
 std::string host_child(const std::string& directory, const std::string& name);

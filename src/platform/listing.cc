@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/dos.h"
+#include "platform/host_support.h"
 
 namespace {
 
@@ -18,25 +20,51 @@ bool is_ordinary(DIR* directory, const dirent& entry) {
          S_ISREG(status.st_mode);
 }
 
-std::vector<dos_dir_entry> read_host_directory(const std::string& host_dir) {
-  std::vector<dos_dir_entry> entries;
+struct host_entry {
+  std::string name;
+  bool ordinary;
+};
+
+std::vector<host_entry> read_host_directory(const std::string& host_dir) {
+  std::vector<host_entry> entries;
   DIR* directory = opendir(host_dir.c_str());
   if (directory == nullptr) return entries;
   while (const dirent* entry = readdir(directory)) {
-    std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    dos_dir_entry item;
-    item.host_name = name;
-    item.ordinary = is_ordinary(directory, *entry);
-    item.hidden = name[0] == '.';
-    entries.push_back(std::move(item));
+    entries.push_back({std::string(name), is_ordinary(directory, *entry)});
   }
   closedir(directory);
-  std::sort(entries.begin(), entries.end(),
-            [](const dos_dir_entry& a, const dos_dir_entry& b) {
-              return a.host_name < b.host_name;
-            });
   return entries;
+}
+
+// Most names differ within their first 8 bytes, so those are compared as
+// one number first; no name holds a NUL, so padding with 0 keeps the order.
+uint64_t prefix_key(std::string_view text) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return key;
+}
+
+// Puts `order` in byte order of the texts its indices give.
+template <typename text_of_index>
+void sort_by_text(std::vector<uint32_t>& order, text_of_index text_of) {
+  struct keyed {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<keyed> keys;
+  keys.reserve(order.size());
+  for (uint32_t index : order) keys.push_back({prefix_key(text_of(index)), index});
+  std::sort(keys.begin(), keys.end(), [&](const keyed& a, const keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const std::string_view left = text_of(a.index);
+    const std::string_view right = text_of(b.index);
+    return left.substr(std::min<size_t>(8, left.size())) <
+           right.substr(std::min<size_t>(8, right.size()));
+  });
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
 std::string parent_of(const std::string& host_path) {
@@ -49,20 +77,36 @@ std::string parent_of(const std::string& host_path) {
 
 // One listing per host directory for the whole run: the aliases stay the
 // same however often a directory is searched.
-const std::vector<dos_dir_entry>& dos_system::list_directory(
-    const std::string& host_dir) {
+const dos_system::listing& dos_system::read_listing(const std::string& host_dir) {
   auto found = listings_.find(host_dir);
   if (found != listings_.end()) return found->second;
-  std::vector<dos_dir_entry> entries = read_host_directory(host_dir);
-  std::vector<std::string> host_names;
-  host_names.reserve(entries.size());
-  for (const dos_dir_entry& entry : entries)
-    host_names.push_back(entry.host_name);
-  std::vector<std::string> dos_names = assign_dos_names(host_names);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].dos_name = std::move(dos_names[i]);
+
+  std::vector<host_entry> host = read_host_directory(host_dir);
+  // The names stay where they are until moved into the listing.
+  std::vector<uint32_t> order(host.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  sort_by_text(order, [&](uint32_t i) { return std::string_view(host[i].name); });
+  std::vector<std::string_view> sorted_names;
+  sorted_names.reserve(order.size());
+  for (uint32_t index : order) sorted_names.push_back(host[index].name);
+  std::vector<std::string> dos_names = assign_dos_names_in_order(sorted_names);
+
+  listing result;
+  result.entries.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    dos_dir_entry& entry = result.entries[i];
+    host_entry& from = host[order[i]];
+    entry.host_name = std::move(from.name);
+    entry.dos_name = std::move(dos_names[i]);
+    entry.ordinary = from.ordinary;
+    entry.hidden = entry.host_name[0] == '.';
+    if (entry.ordinary && !entry.hidden)
+      result.search_order.push_back(static_cast<uint32_t>(i));
   }
-  return listings_.emplace(host_dir, std::move(entries)).first->second;
+  sort_by_text(result.search_order, [&](uint32_t i) {
+    return std::string_view(result.entries[i].dos_name);
+  });
+  return listings_.emplace(host_dir, std::move(result)).first->second;
 }
 
 void dos_system::forget_directory(const std::string& host_path) {

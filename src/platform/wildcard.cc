@@ -34,14 +34,21 @@ void fill_fields(const char* text, char* fields, bool is_pattern) {
 
 }  // namespace
 
-bool dos_wildcard_match(const char* pattern, const char* dos_name) {
-  char wanted[base_width + extension_width];
+dos_wildcard::dos_wildcard(const char* pattern) {
+  static_assert(sizeof fields_ == base_width + extension_width);
+  fill_fields(pattern, fields_, true);
+}
+
+bool dos_wildcard::matches(const char* dos_name) const {
   char name[base_width + extension_width];
-  fill_fields(pattern, wanted, true);
   fill_fields(dos_name, name, false);
-  for (size_t i = 0; i < sizeof wanted; ++i) {
+  for (size_t i = 0; i < sizeof name; ++i) {
     // Padding makes "?" also match nothing at the end of a field.
-    if (wanted[i] != '?' && wanted[i] != name[i]) return false;
+    if (fields_[i] != '?' && fields_[i] != name[i]) return false;
   }
   return true;
+}
+
+bool dos_wildcard_match(const char* pattern, const char* dos_name) {
+  return dos_wildcard(pattern).matches(dos_name);
 }
