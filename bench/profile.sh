@@ -23,7 +23,7 @@ fi
 work=$(mktemp -d /tmp/tarvolin-profile.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Release code with symbols; -Wno-restrict as in run.sh.
+# Release code with symbols.
 source_dir="$root"
 if [ -n "$rev" ]; then
   source_dir="$work/source"
@@ -37,7 +37,7 @@ else
   fi
 fi
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
-  -DTARVOLIN_TESTS=OFF "-DCMAKE_CXX_FLAGS=-Wno-restrict -g -fno-omit-frame-pointer" \
+  -DTARVOLIN_TESTS=OFF "-DCMAKE_CXX_FLAGS=-g -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 tarvolin="$work/build/tarvolin"

@@ -34,10 +34,7 @@ fi
 work=$(mktemp -d /tmp/tarvolin-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# GCC 12 gives a false -Wrestrict on std::string concatenation at -O3,
-# which -Werror would turn into a failed build.
-release_flags=(-DCMAKE_BUILD_TYPE=Release -DTARVOLIN_TESTS=OFF
-               -DCMAKE_CXX_FLAGS=-Wno-restrict)
+release_flags=(-DCMAKE_BUILD_TYPE=Release -DTARVOLIN_TESTS=OFF)
 if [ -n "$rev" ]; then
   source_dir="$work/source"
   mkdir "$source_dir"
