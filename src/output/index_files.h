@@ -1,8 +1,15 @@
 #pragma once
 
+#include <cstddef>
+
 #include "run_state.h"
 
 // Each writer reports a file it could not complete and marks the run
 // incomplete; the run goes on.
 void write_name_index(run_state& run, const char* file_name);
 void write_dirlist(run_state& run, const char* file_name);
+
+// One name index line, the bytes of "%-12s%4d\n" made by hand because it
+// runs once per file; returns its length.
+constexpr size_t index_line_max = 32;
+size_t format_index_line(const file_record& record, char (&line)[index_line_max]);

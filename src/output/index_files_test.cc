@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "collect/file_table.h"
 #include "temp_drive.h"
@@ -29,6 +33,8 @@ TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {
       {"A.ZIP", 1234, "A.ZIP       1234\r\n"},
       {"A.ZIP", 12345, "A.ZIP       12345\r\n"},
       {"ABCDEFGHI.ZIP", 7, "ABCDEFGHI.ZIP   7\r\n"},
+      // An FMS record may hold any byte in its name, a newline too.
+      {"A\nB", -5, "A\r\nB           -5\r\n"},
   };
   std::string expected;
   for (const row& r : rows) {
@@ -37,6 +43,33 @@ TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {
   }
   write_name_index(run, "T:\\FILES.IDX");
   EXPECT_EQ(drive.read_file("FILES.IDX"), expected);
+}
+
+// The hand-made line against printf, for every name length a record holds
+// and every directory number a record can carry.
+TEST(IndexLine, IsWhatPrintfMakes) {
+  std::vector<std::string> names;
+  for (size_t length = 0; length <= 13; ++length)
+    names.push_back(std::string("A\xe9 %s\n\xff-Z.ZIPQ", length));
+  auto check = [](const std::string& name, int number) {
+    file_record record;
+    std::memset(&record, 'x', sizeof record);
+    std::memcpy(record.name, name.c_str(), name.size() + 1);
+    record.directory_number = static_cast<int16_t>(number);
+    char expected[64];
+    const int expected_size =
+        std::snprintf(expected, sizeof expected, "%-12s%4d\n", name.c_str(), number);
+    char line[index_line_max];
+    const size_t size = format_index_line(record, line);
+    EXPECT_EQ(std::string(line, size), std::string(expected, expected_size))
+        << name << " " << number;
+  };
+  for (int number = INT16_MIN; number <= INT16_MAX; ++number) check(names[12], number);
+  for (const std::string& name : names) {
+    for (int number : {INT16_MIN, -1000, -999, -100, -99, -10, -9, -1, 0, 1, 9, 10,
+                       99, 100, 999, 1000, 9999, 10000, INT16_MAX})
+      check(name, number);
+  }
 }
 
 TEST_F(IndexFiles, DirectoryListLinesArePaddedAndNeverCut) {

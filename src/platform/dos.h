@@ -101,6 +101,8 @@ class dos_output_file {
 
   // Formatted write; in text mode each "\n" goes out as CR LF.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Text as it stands, no formatting: the same as print("%s") of it.
+  void write_text(const char* text, size_t size);
   // Bytes as they are, in either mode.
   void write(const void* data, size_t size);
   // Completes the file. False, with the host's reason, when creating,

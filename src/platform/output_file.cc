@@ -89,6 +89,25 @@ void dos_output_file::print(const char* format, ...) {
   put(text.data(), text.size());
 }
 
+// Straight into the pending bytes, CR LF and all: the name index writes
+// one line per file this way.
+void dos_output_file::write_text(const char* text, size_t size) {
+  if (mode_ == dos_file_mode::binary) {
+    write(text, size);
+    return;
+  }
+  const char* end = text + size;
+  for (const char* start = text; start < end;) {
+    const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
+    const char* newline = found ? static_cast<const char*>(found) : end;
+    pending_.append(start, static_cast<size_t>(newline - start));
+    if (newline == end) break;
+    pending_.append("\r\n", 2);
+    start = newline + 1;
+  }
+  if (pending_.size() >= write_size) flush();
+}
+
 void dos_output_file::write(const void* data, size_t size) {
   pending_.append(static_cast<const char*>(data), size);
   if (pending_.size() >= write_size) flush();
