@@ -31,11 +31,17 @@ int compare_names(const char* a, const char* b) {
 
 void sort_file_table(run_state& run) {
   // Stable, so that the same input always gives the same output bytes.
-  std::stable_sort(run.file_table, run.file_table + run.file_count,
-                   [](const std::unique_ptr<file_record>& a,
-                      const std::unique_ptr<file_record>& b) {
-                     return compare_names(a->name, b->name) < 0;
-                   });
+  // The second sort finds the table sorted but for the offline records
+  // behind it: those are sorted alone and merged in, which is stable too.
+  auto less = [](const std::unique_ptr<file_record>& a,
+                 const std::unique_ptr<file_record>& b) {
+    return compare_names(a->name, b->name) < 0;
+  };
+  std::unique_ptr<file_record>* first = run.file_table;
+  std::unique_ptr<file_record>* last = first + run.file_count;
+  std::unique_ptr<file_record>* unsorted = std::is_sorted_until(first, last, less);
+  std::stable_sort(unsorted, last, less);
+  std::inplace_merge(first, unsorted, last, less);
 }
 
 bool is_online(const run_state& run, const char* key, int count) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_drive.h"
@@ -53,6 +54,28 @@ TEST_F(FileTable, SortsByNameKeepingEqualNamesInCollectionOrder) {
   EXPECT_EQ(run.file_table[2]->directory_number, 1);
   EXPECT_EQ(run.file_table[3]->directory_number, 3);
   EXPECT_EQ(run.file_table[4]->directory_number, 2);
+}
+
+// As after the offline pass: a sorted table with unsorted records behind
+// it, some named like sorted ones; equal names keep their collection order.
+TEST_F(FileTable, RecordsBehindASortedTableAreMergedInStably) {
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "E.ZIP"})
+    append_file_record(run, name, 1);
+  sort_file_table(run);
+  append_file_record(run, "F.ZIP", 2);
+  append_file_record(run, "B.ZIP", 3);
+  append_file_record(run, "A.ZIP", 4);
+  append_file_record(run, "E.ZIP", 5);
+  append_file_record(run, "B.ZIP", 6);
+  sort_file_table(run);
+  std::vector<std::pair<std::string, int>> records;
+  for (int slot = 0; slot < run.file_count; ++slot)
+    records.emplace_back(run.file_table[slot]->name,
+                         run.file_table[slot]->directory_number);
+  EXPECT_EQ(records, (std::vector<std::pair<std::string, int>>{
+                         {"A.ZIP", 1}, {"A.ZIP", 4}, {"B.ZIP", 1}, {"B.ZIP", 3},
+                         {"B.ZIP", 6}, {"C.ZIP", 1}, {"E.ZIP", 1}, {"E.ZIP", 5},
+                         {"F.ZIP", 2}}));
 }
 
 TEST_F(FileTable, SortingEmptyOrSingleTableChangesNothing) {
