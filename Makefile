@@ -28,6 +28,12 @@ test-sanitizers:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# Each libFuzzer target for FUZZ_SECONDS (needs clang), in build-fuzz/.
+FUZZ_SECONDS ?= 30
+.PHONY: fuzz
+fuzz:
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
 # Release build in build-release/, timed against the floor pipeline.
 .PHONY: bench
 bench:
