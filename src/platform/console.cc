@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -25,16 +23,8 @@ void dos_system::print(const char* format, ...) {
 // (a prompt, the spinner) shows at once.
 void dos_system::write_console(const char* text, size_t size) {
   if (size == 0) return;
-  const char* end = text + size;
-  for (const char* start = text; start < end;) {
-    const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
-    const char* newline = found ? static_cast<const char*>(found) : end;
-    console_pending_.append(start, static_cast<size_t>(newline - start));
-    if (newline == end) break;
-    console_pending_.append("\r\n", 2);
-    start = newline + 1;
-  }
-  console_at_line_start_ = end[-1] == '\n';
+  append_dos_text(console_pending_, text, size);
+  console_at_line_start_ = text[size - 1] == '\n';
   if (console_is_terminal_ || console_pending_.size() >= console_buffer_size)
     flush_console();
 }

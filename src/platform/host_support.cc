@@ -44,11 +44,22 @@ std::string host_error_text(int error) { return strerror(error); }
 std::string to_dos_text(const char* data, size_t size) {
   std::string text;
   text.reserve(size + size / 16);
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') text += '\r';
-    text += data[i];
-  }
+  append_dos_text(text, data, size);
   return text;
+}
+
+// Most texts are a line or a spinner step: a plain loop finds their
+// newlines sooner than a library call would.
+void append_dos_text(std::string& out, const char* data, size_t size) {
+  const char* start = data;
+  const char* end = data + size;
+  for (const char* at = data; at < end; ++at) {
+    if (*at != '\n') continue;
+    out.append(start, static_cast<size_t>(at - start));
+    out.append("\r\n", 2);
+    start = at + 1;
+  }
+  out.append(start, static_cast<size_t>(end - start));
 }
 
 char ascii_upper(char c) {

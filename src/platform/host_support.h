@@ -38,6 +38,7 @@ std::string host_error_text(int error);
 
 // "\n" as CR LF, the DOS text form.
 std::string to_dos_text(const char* data, size_t size);
+void append_dos_text(std::string& out, const char* data, size_t size);
 
 // Only ASCII letters change case; bytes from 0x80 up never do.
 char ascii_upper(char c);

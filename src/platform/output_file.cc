@@ -96,15 +96,7 @@ void dos_output_file::write_text(const char* text, size_t size) {
     write(text, size);
     return;
   }
-  const char* end = text + size;
-  for (const char* start = text; start < end;) {
-    const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
-    const char* newline = found ? static_cast<const char*>(found) : end;
-    pending_.append(start, static_cast<size_t>(newline - start));
-    if (newline == end) break;
-    pending_.append("\r\n", 2);
-    start = newline + 1;
-  }
+  append_dos_text(pending_, text, size);
   if (pending_.size() >= write_size) flush();
 }
 
