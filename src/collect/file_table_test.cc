@@ -100,6 +100,24 @@ TEST_F(FileTable, LooksUpOnlyTheFirstSlots) {
   EXPECT_FALSE(is_online(run, "", 4));
 }
 
+// Against a plain scan: every prefix of a sorted table with runs of equal
+// names, every name in it and names before, between and after them.
+TEST_F(FileTable, LookupFindsWhatAScanOfTheFirstSlotsFinds) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back(std::string(1, static_cast<char>('B' + i / 3)) + ".ZIP");
+  for (const std::string& name : names) append_file_record(run, name.c_str(), 1);
+  std::vector<std::string> keys = {"", "A.ZIP", "B", "B.ZIP0", "\xff"};
+  for (const std::string& name : names) keys.push_back(name);
+  for (int count = 0; count <= run.file_count; ++count) {
+    for (const std::string& key : keys) {
+      bool scanned = false;
+      for (int slot = 0; slot < count; ++slot)
+        scanned = scanned || key == run.file_table[slot]->name;
+      EXPECT_EQ(is_online(run, key.c_str(), count), scanned) << key << " " << count;
+    }
+  }
+}
+
 TEST_F(FileTable, RefusesAppendsBeyondCapacity) {
   for (int i = 0; i < file_table_capacity; ++i)
     ASSERT_TRUE(append_file_record(run, "SAME.ZIP", 1));
