@@ -290,12 +290,15 @@ TEST(Faults, AConfigurationOrListThatIsADirectory) {
     temp_drive drive;
     drive.make_dir("FILES.CFG");
     write_old_outputs(drive);
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 1);
+    const std::string fms = fms_record("GONE.ZIP", ' ');
+    drive.write_file("FILES.FMS", fms);
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 1);
     const std::string console = drive.console_output();
     EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a"))
         << console;
     EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
     EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+    EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
   }
   {
     temp_drive drive;
