@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,38 @@ TEST_F(FileTable, RecordsBehindASortedTableAreMergedInStably) {
                          {"A.ZIP", 1}, {"A.ZIP", 4}, {"B.ZIP", 1}, {"B.ZIP", 3},
                          {"B.ZIP", 6}, {"C.ZIP", 1}, {"E.ZIP", 1}, {"E.ZIP", 5},
                          {"F.ZIP", 2}}));
+}
+
+// Names alike in their first 8 bytes or shorter, bytes from 0x80 up and
+// many equal names, each sort against a stable sort of the same names.
+TEST_F(FileTable, SortsAsAStableSortOfTheNamesWould) {
+  const std::vector<std::string> pool = {
+      "",         "A",         "ABCDEFG",   "ABCDEFGH",  "ABCDEFGHI",
+      "ABCDEFGH.ZIP", "ABCDEFGH.EXE", "ABCDEFG.ZIP", "\x80",  "\xff\xff",
+      "ABCDEFGHIJKLM", "ABCDEFGHIJKLL", "a", "ZZZ.ZIP", "ABCDEFG\xe9"};
+  std::vector<std::pair<std::string, int>> expected;
+  auto add = [&](size_t i) {
+    const std::string& name = pool[(i * 7 + i / 5) % pool.size()];
+    const int number = static_cast<int>(i) + 1;
+    append_file_record(run, name.c_str(), number);
+    expected.emplace_back(name, number);
+  };
+  auto sorted_records = [&] {
+    std::vector<std::pair<std::string, int>> records;
+    for (int slot = 0; slot < run.file_count; ++slot)
+      records.emplace_back(run.file_table[slot]->name,
+                           run.file_table[slot]->directory_number);
+    return records;
+  };
+  auto by_name = [](const auto& a, const auto& b) { return a.first < b.first; };
+  for (size_t i = 0; i < 200; ++i) add(i);
+  sort_file_table(run);
+  std::stable_sort(expected.begin(), expected.end(), by_name);
+  EXPECT_EQ(sorted_records(), expected);
+  for (size_t i = 200; i < 260; ++i) add(i);
+  sort_file_table(run);
+  std::stable_sort(expected.begin(), expected.end(), by_name);
+  EXPECT_EQ(sorted_records(), expected);
 }
 
 TEST_F(FileTable, SortingEmptyOrSingleTableChangesNothing) {
