@@ -23,15 +23,22 @@ void dos_system::print(const char* format, ...) {
 // (a prompt, the spinner) shows at once.
 void dos_system::write_console(const char* text, size_t size) {
   if (size == 0) return;
-  append_dos_text(console_pending_, text, size);
-  console_at_line_start_ = text[size - 1] == '\n';
-  if (console_is_terminal_ || console_pending_.size() >= console_buffer_size)
-    flush_console();
+  if (!console_buffer_)
+    console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
+  char* buffer = console_buffer_.get();
+  for (const char* end = text + size; text < end; ++text) {
+    // Room for a CR and the byte itself.
+    if (console_used_ + 2 > console_buffer_size) flush_console();
+    if (*text == '\n') buffer[console_used_++] = '\r';
+    buffer[console_used_++] = *text;
+  }
+  console_at_line_start_ = text[-1] == '\n';
+  if (console_is_terminal_) flush_console();
 }
 
 // A console that cannot be written to has nobody to tell.
 void dos_system::flush_console() {
-  if (console_pending_.empty()) return;
-  write_all(console_handle_, console_pending_.data(), console_pending_.size());
-  console_pending_.clear();
+  if (console_used_ == 0) return;
+  write_all(console_handle_, console_buffer_.get(), console_used_);
+  console_used_ = 0;
 }

@@ -73,6 +73,9 @@ TEST(Console, RedirectedTextIsHeldAndAllWrittenByTheEnd) {
       dos->write_console(step, 2);
       expected.append(step, 2);
     }
+    const std::string long_line(70000, 'y');
+    dos->print("\n%s\n", long_line.c_str());
+    expected += "\r\n" + long_line + "\r\n";
     dos->print("%d files offline", 100);
     expected += "100 files offline";
   }

@@ -218,7 +218,9 @@ class dos_system {
   int console_handle_;
   bool console_is_terminal_;
   bool console_at_line_start_ = true;
-  std::string console_pending_;  // DOS text not yet written
+  // DOS text not yet written: console_used_ bytes of console_buffer_.
+  std::unique_ptr<char[]> console_buffer_;
+  size_t console_used_ = 0;
   std::map<std::string, listing> listings_;
 };
 

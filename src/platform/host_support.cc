@@ -48,22 +48,17 @@ std::string to_dos_text(const char* data, size_t size) {
   return text;
 }
 
-// Most texts are a line or a spinner step: a plain loop finds their
-// newlines sooner than a library call would.
+// Most texts are a line or a spinner step, too short to gain from library
+// calls.
 void append_dos_text(std::string& out, const char* data, size_t size) {
-  const char* start = data;
-  const char* end = data + size;
-  for (const char* at = data; at < end; ++at) {
-    if (*at != '\n') continue;
-    out.append(start, static_cast<size_t>(at - start));
-    out.append("\r\n", 2);
-    start = at + 1;
+  const size_t start = out.size();
+  out.resize(start + 2 * size);  // room for a CR before every byte
+  char* to = out.data() + start;
+  for (const char* end = data + size; data < end; ++data) {
+    if (*data == '\n') *to++ = '\r';
+    *to++ = *data;
   }
-  out.append(start, static_cast<size_t>(end - start));
-}
-
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {

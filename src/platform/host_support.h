@@ -41,7 +41,9 @@ std::string to_dos_text(const char* data, size_t size);
 void append_dos_text(std::string& out, const char* data, size_t size);
 
 // Only ASCII letters change case; bytes from 0x80 up never do.
-char ascii_upper(char c);
+inline char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 bool equal_ignoring_ascii_case(const std::string& a, const std::string& b);
 
 // assign_dos_names for host names that are in byte order already.
