@@ -1,36 +1,41 @@
 #include "output/index_files.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "output/output_file.h"
 
-size_t format_index_line(const file_record& record, char (&line)[index_line_max]) {
-  const void* end = std::memchr(record.name, '\0', sizeof record.name);
-  const size_t name_size =
-      end ? static_cast<size_t>(static_cast<const char*>(end) - record.name)
-          : sizeof record.name;
-  std::memcpy(line, record.name, name_size);
-  size_t size = name_size;
+size_t format_index_line(const file_record& record, char* line) {
+  size_t size = 0;
+  while (size < sizeof record.name && record.name[size] != '\0') {
+    line[size] = record.name[size];
+    ++size;
+  }
   while (size < 12) line[size++] = ' ';
   char digits[8];
   const size_t digit_count = static_cast<size_t>(
       std::to_chars(digits, digits + sizeof digits, int{record.directory_number}).ptr -
       digits);
   for (size_t pad = digit_count; pad < 4; ++pad) line[size++] = ' ';
-  std::memcpy(line + size, digits, digit_count);
-  size += digit_count;
+  for (size_t i = 0; i < digit_count; ++i) line[size++] = digits[i];
   line[size++] = '\n';
   return size;
 }
 
+// Lines go to the file a few hundred at a time.
 void write_name_index(run_state& run, const char* file_name) {
   std::unique_ptr<dos_output_file> file =
       create_output_file(run, file_name, dos_file_mode::text);
   if (!file) return;
-  char line[index_line_max];
-  for (int slot = 0; slot < run.file_count; ++slot)
-    file->write_text(line, format_index_line(*run.file_table[slot], line));
+  char block[4096];
+  size_t used = 0;
+  for (int slot = 0; slot < run.file_count; ++slot) {
+    if (used + index_line_max > sizeof block) {
+      file->write_text(block, used);
+      used = 0;
+    }
+    used += format_index_line(*run.file_table[slot], block + used);
+  }
+  file->write_text(block, used);
   finish_output_file(run, file_name, *file);
 }
 

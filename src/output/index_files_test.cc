@@ -72,6 +72,21 @@ TEST(IndexLine, IsWhatPrintfMakes) {
   }
 }
 
+// Many blocks' worth of lines, each of its own length.
+TEST_F(IndexFiles, ALongNameIndexComesOutWholeAndInOrder) {
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = std::string(static_cast<size_t>(i % 14), 'N') + std::to_string(i % 10);
+    const int number = (i * 37) % 20000 - 5;
+    append_file_record(run, name.c_str(), number);
+    char line[64];
+    std::snprintf(line, sizeof line, "%-12s%4d\r\n", run.file_table[i]->name, number);
+    expected += line;
+  }
+  write_name_index(run, "T:\\FILES.IDX");
+  EXPECT_EQ(drive.read_file("FILES.IDX"), expected);
+}
+
 TEST_F(IndexFiles, DirectoryListLinesArePaddedAndNeverCut) {
   const std::string long_text = "M! T:\\" + std::string(80, 'P');
   run.dir_table = {"T:\\", "", long_text};
