@@ -19,6 +19,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   std::string host_dir;
   if (!host_path(directory, host_dir)) return false;
   const listing& found = read_listing(host_dir);
+  find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {
     const std::string& name = found.entries[index].dos_name;
     if (pattern.matches(name.c_str())) find.matches.push_back(name);
