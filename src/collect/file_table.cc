@@ -87,20 +87,17 @@ void sort_file_table(run_state& run) {
   std::inplace_merge(first, unsorted, last, name_less);
 }
 
-// The records lie apart on the heap, so each step of the search waits for
-// memory; both records the next step may compare with are asked for early.
 bool is_online(const run_state& run, const char* key, int count) {
-  if (count <= 0) return false;
-  const std::unique_ptr<file_record>* base = run.file_table;
-  size_t size = static_cast<size_t>(count);
-  // Narrows to the last slot whose name orders at or before the key.
-  while (size > 1) {
-    const size_t half = size / 2;
-    const size_t next = (size - half) / 2;
-    __builtin_prefetch(base[next].get());
-    __builtin_prefetch(base[half + next].get());
-    if (compare_names(key, base[half]->name) >= 0) base += half;
-    size -= half;
+  int low = 0;
+  int high = count - 1;
+  while (low <= high) {
+    int middle = low + (high - low) / 2;
+    int order = compare_names(key, run.file_table[middle]->name);
+    if (order == 0) return true;
+    if (order < 0)
+      high = middle - 1;
+    else
+      low = middle + 1;
   }
-  return compare_names(key, (*base)->name) == 0;
+  return false;
 }
