@@ -45,10 +45,12 @@ tarvolin="$work/build/tarvolin"
 dir="$work/area$files"
 python3 "$root/bench/make_area.py" "$dir" "$files"
 cp "$dir/bbs/FILES.FMS" "$dir/FMS.orig"
+sync  # as in run.sh: nothing of the new area still on its way to disk
 export TARVOLIN_DRIVE_F="$dir/area" TARVOLIN_DRIVE_G="$dir/bbs"
 cd "$dir/area"
 full=("$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC')
-restore() { cp "$dir/FMS.orig" "$dir/bbs/FILES.FMS"; }
+# In place, as in run.sh.
+restore() { dd if="$dir/FMS.orig" of="$dir/bbs/FILES.FMS" conv=notrunc status=none; }
 
 restore
 strace -c -f -o "$work/strace-summary.txt" "${full[@]}" >/dev/null
@@ -63,7 +65,7 @@ callgrind_annotate --auto=no --inclusive=yes --tree=calling "$work/callgrind.out
   >"$work/tree.txt" 2>/dev/null
 
 hyperfine -N --style basic --warmup 3 --runs 20 \
-  --prepare "cp $dir/FMS.orig $dir/bbs/FILES.FMS" \
+  --prepare "dd if=$dir/FMS.orig of=$dir/bbs/FILES.FMS conv=notrunc status=none" \
   --export-json "$work/phases.json" \
   -n "full run" "$tarvolin 'G:\\FILES.CFG' 'G:\\FILES.FMS' 62 'G:\\OFFLINE.MAC'" \
   -n "no offline pass" "$tarvolin 'G:\\FILES.CFG'" \

@@ -106,10 +106,15 @@ for size in $sizes; do
   echo "=== $size files"
   python3 "$root/bench/make_area.py" "$dir" "$size"
   cp "$dir/bbs/FILES.FMS" "$dir/FMS.orig"
+  # A freshly written area would still be going to disk while it is timed.
+  sync
   check_run "$dir"
   peak_rss "$dir" >"$dir/rss.txt"
   # The FMS copy is restored before every timed run of either command, so
   # each TARVOLIN run makes the same rewrites and both read the same file.
+  # It is restored in place, as TARVOLIN rewrites it: a file truncated and
+  # written anew must reach the disk before the next journal commit, and
+  # that would fall on the first sync of an output file.
   # The two commands take turns, round by round and first one then the
   # other, so that a burst of load on the machine falls on both.
   ours=(-n tarvolin "$tarvolin 'G:\\FILES.CFG' 'G:\\FILES.FMS' 62 'G:\\OFFLINE.MAC'")
@@ -120,7 +125,7 @@ for size in $sizes; do
     else order=("${floor[@]}" "${ours[@]}"); fi
     (cd "$dir/area" && TARVOLIN_DRIVE_F="$dir/area" TARVOLIN_DRIVE_G="$dir/bbs" \
       hyperfine -N --style none --warmup "$warmup" --runs "$round_runs" \
-        --prepare "cp $dir/FMS.orig $dir/bbs/FILES.FMS" \
+        --prepare "dd if=$dir/FMS.orig of=$dir/bbs/FILES.FMS conv=notrunc status=none" \
         --export-json "$dir/times.$round.json" "${order[@]}")
   done
 done
@@ -187,7 +192,8 @@ with open(out, "w") as f:
             "file of record length 100 (width 62) whose records are one third file "
             "records, two thirds comment lines. \"Files in table\" counts what "
             "the table holds at the end: files found, names from list files and "
-            "offline records; 16384 fills it. The FMS file is restored before "
+            "offline records; 16384 fills it. The area is synced to disk once "
+            "made. The FMS file is restored in place before "
             "every timed run, so each TARVOLIN run makes the same rewrites "
             "(2% of on-line records unmarked, a quarter of the vanished ones "
             "marked). Timed: `tarvolin G:\\FILES.CFG G:\\FILES.FMS 62 "
