@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <numeric>
 #include <string_view>
 
@@ -72,6 +73,10 @@ alias_stem make_alias_stem(std::string_view host_name) {
   return stem;
 }
 
+// Room for any DOS name and any alias: a base of 6, "~" and the digits of
+// an int, a dot and 3.
+constexpr size_t short_text_max = 24;
+
 // Base, "~N" and extension; the base gives way to a longer number so that
 // the two hold at most 8 bytes.
 class alias_text {
@@ -96,12 +101,13 @@ class alias_text {
     std::copy(text, text + size, text_ + size_);
     size_ += size;
   }
-  char text_[32];
+  char text_[short_text_max];
   size_t size_ = 0;
 };
 
 // Open addressing from short texts (DOS names, alias stems) to a number,
-// with room for `count` texts at most half full.
+// with room for `count` texts at most half full. The texts are kept in
+// place, so a table is one block of plain bytes.
 class text_table {
  public:
   explicit text_table(size_t count) : slots_(std::bit_ceil(2 * count + 8)) {}
@@ -114,19 +120,23 @@ class text_table {
       slot& place = slots_[i];
       if (!place.used) {
         place.used = true;
-        place.text = text;
+        place.size = static_cast<uint8_t>(text.size());
+        std::copy(text.begin(), text.end(), place.text);
         return {&place.number, true};
       }
-      if (place.text == text) return {&place.number, false};
+      if (std::string_view(place.text, place.size) == text)
+        return {&place.number, false};
     }
   }
 
  private:
   struct slot {
-    std::string text;
-    int number = 0;
-    bool used = false;
+    char text[short_text_max];
+    uint8_t size;
+    bool used;
+    int number;
   };
+  static_assert(short_text_max < 256);
   std::vector<slot> slots_;
 };
 
