@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,15 +49,20 @@ std::string to_dos_text(const char* data, size_t size) {
   return text;
 }
 
-// Most texts are a line or a spinner step, too short to gain from library
-// calls.
+// Text comes here a block of lines at a time: the stretches between
+// newlines are copied whole.
 void append_dos_text(std::string& out, const char* data, size_t size) {
   const size_t start = out.size();
   out.resize(start + 2 * size);  // room for a CR before every byte
   char* to = out.data() + start;
-  for (const char* end = data + size; data < end; ++data) {
-    if (*data == '\n') *to++ = '\r';
-    *to++ = *data;
+  for (const char* end = data + size; data < end;) {
+    const void* found = std::memchr(data, '\n', static_cast<size_t>(end - data));
+    const char* stop = found ? static_cast<const char*>(found) : end;
+    to = std::copy(data, stop, to);
+    if (stop == end) break;
+    *to++ = '\r';
+    *to++ = '\n';
+    data = stop + 1;
   }
   out.resize(static_cast<size_t>(to - out.data()));
 }
