@@ -75,6 +75,15 @@ bool temp_drive::exists(const std::string& relative) const {
   return fs::exists(fs::symlink_status(host(relative), ignored));
 }
 
+std::vector<std::string> temp_drive::hidden_files() const {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    std::string name = entry.path().filename().string();
+    if (name[0] == '.') found.push_back(name);
+  }
+  return found;
+}
+
 dos_system& temp_drive::dos() {
   if (!dos_) {
     console_handle_ =

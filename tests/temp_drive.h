@@ -28,6 +28,9 @@ class temp_drive {
   void write_file(const std::string& relative, const std::string& bytes);
   std::string read_file(const std::string& relative) const;
   bool exists(const std::string& relative) const;
+  // Names beginning with "." anywhere on the drive: files being written
+  // that were left behind.
+  std::vector<std::string> hidden_files() const;
 
   // Started on first use, with the console writing to a capture file.
   dos_system& dos();

@@ -34,16 +34,6 @@ int count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
-// Files being written that were left behind: names beginning with ".".
-std::vector<std::string> hidden_files(const temp_drive& drive) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
-    std::string name = entry.path().filename().string();
-    if (name[0] == '.') found.push_back(name);
-  }
-  return found;
-}
-
 // Index files of an earlier run, which a failed write must leave alone.
 const std::string old_index = "OLD.ZIP        1\r\n";
 const std::string old_dirlist = std::string(63, 'O') + ".\r\n";
@@ -153,7 +143,7 @@ TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
     EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
     EXPECT_EQ(drive.read_file("OUTT.IDX").size(), 72u);
     EXPECT_NE(drive.read_file("OUTT.IDX"), old_tabs);
-    EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
 }
 
@@ -185,7 +175,7 @@ TEST(Faults, OutputsInAMissingDirectoryOrWithoutANameAreReported) {
       EXPECT_NE(console.find(message + "\r\n"), std::string::npos) << console;
     EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
     EXPECT_FALSE(drive.exists("NODIR"));
-    EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
 }
 
@@ -196,7 +186,7 @@ TEST(Faults, IndexAndDirlistOfTheSameNameLeaveTheDirlist) {
   drive.write_file("BOTH.IDX", old_index);
   EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
   EXPECT_EQ(drive.read_file("BOTH.IDX"), "TITLE" + std::string(58, ' ') + ".\r\n");
-  EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
 }
 
 TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {

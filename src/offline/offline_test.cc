@@ -1,16 +1,15 @@
 #include "offline/offline.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "collect/file_table.h"
+#include "file_size_limit.h"
 #include "temp_drive.h"
 
 namespace {
@@ -266,29 +265,6 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   EXPECT_STREQ(run.file_table[file_table_capacity - 1]->name, "F23616.ZIP");
   EXPECT_TRUE(run.incomplete);
 }
-
-// A file size limit makes the host refuse writes at or past it, so the
-// pass meets a failing write on an ordinary file.
-class file_size_limit {
- public:
-  explicit file_size_limit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    saved_handler_ = signal(SIGXFSZ, SIG_IGN);
-  }
-  ~file_size_limit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, saved_handler_);
-  }
-  file_size_limit(const file_size_limit&) = delete;
-  file_size_limit& operator=(const file_size_limit&) = delete;
-
- private:
-  rlimit saved_;
-  void (*saved_handler_)(int);
-};
 
 TEST(OfflinePass, StopsAtAFailingWriteKeepingWhatWasDone) {
   temp_drive drive;

@@ -15,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names beginning with "." anywhere on the drive: a file being written
-// that was left behind.
-std::vector<std::string> hidden_files(const temp_drive& drive) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
-    std::string name = entry.path().filename().string();
-    if (name[0] == '.') found.push_back(name);
-  }
-  return found;
-}
-
 mode_t permission_bits(const std::string& host) {
   struct stat status;
   if (stat(host.c_str(), &status) != 0) return 07777;
@@ -35,7 +24,7 @@ mode_t permission_bits(const std::string& host) {
 class OutputFile : public ::testing::Test {
  protected:
   void TearDown() override {
-    EXPECT_EQ(hidden_files(drive), std::vector<std::string>{});
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
 
   std::unique_ptr<dos_output_file> create(const char* path,
@@ -161,7 +150,7 @@ TEST_F(OutputFile, TheOldFileStaysUntilTheCloseReplacesIt) {
   ASSERT_TRUE(file);
   file->print("%s\n", std::string(100000, 'n').c_str());
   EXPECT_EQ(drive.read_file("OLD.TXT"), "old");
-  EXPECT_EQ(hidden_files(drive).size(), 1u);
+  EXPECT_EQ(drive.hidden_files().size(), 1u);
   EXPECT_TRUE(file->close(reason));
   EXPECT_EQ(drive.read_file("OLD.TXT").size(), 100002u);
 }
