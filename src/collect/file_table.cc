@@ -33,11 +33,6 @@ int compare_names(const char* a, const char* b) {
 
 namespace {
 
-bool name_less(const std::unique_ptr<file_record>& a,
-               const std::unique_ptr<file_record>& b) {
-  return compare_names(a->name, b->name) < 0;
-}
-
 // A name's first 8 bytes as one number in the same order; bytes after the
 // NUL count as 0, like the NUL itself.
 uint64_t name_prefix(const char* name) {
@@ -50,49 +45,75 @@ uint64_t name_prefix(const char* name) {
   return prefix;
 }
 
-// A stable sort of the slots, most comparisons made between numbers held
-// side by side rather than between names scattered over the heap.
-void sort_slots(std::unique_ptr<file_record>* first,
-                std::unique_ptr<file_record>* last) {
-  struct keyed {
-    uint64_t prefix;
-    uint32_t slot;
-  };
-  std::vector<keyed> keys;
-  keys.reserve(static_cast<size_t>(last - first));
-  for (auto* at = first; at < last; ++at)
-    keys.push_back({name_prefix((*at)->name), static_cast<uint32_t>(at - first)});
-  std::stable_sort(keys.begin(), keys.end(), [&](const keyed& a, const keyed& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    // Equal up to a NUL within the first 8 bytes: equal names.
-    if ((a.prefix & 0xFF) == 0) return false;
-    return compare_names(first[a.slot]->name + 8, first[b.slot]->name + 8) < 0;
-  });
-  std::vector<std::unique_ptr<file_record>> sorted;
-  sorted.reserve(keys.size());
-  for (const keyed& key : keys) sorted.push_back(std::move(first[key.slot]));
-  std::move(sorted.begin(), sorted.end(), first);
+// compare_names of a and b, given their prefixes: the names themselves are
+// read only when the prefixes are equal and neither name ends within them.
+int compare_keyed(uint64_t a_prefix, const char* a, uint64_t b_prefix,
+                  const char* b) {
+  if (a_prefix != b_prefix) return a_prefix < b_prefix ? -1 : 1;
+  if ((a_prefix & 0xFF) == 0) return 0;
+  return compare_names(a + 8, b + 8);
+}
+
+struct keyed_record {
+  uint64_t prefix;
+  std::unique_ptr<file_record> record;
+};
+
+// The records of slots first .. last - 1, taken out of the table, in a
+// stable order of their names.
+std::vector<keyed_record> take_sorted(run_state& run, int first, int last) {
+  std::vector<keyed_record> taken;
+  taken.reserve(static_cast<size_t>(last - first));
+  for (int slot = first; slot < last; ++slot) {
+    const uint64_t prefix = name_prefix(run.file_table[slot]->name);
+    taken.push_back({prefix, std::move(run.file_table[slot])});
+  }
+  std::stable_sort(taken.begin(), taken.end(),
+                   [](const keyed_record& a, const keyed_record& b) {
+                     return compare_keyed(a.prefix, a.record->name, b.prefix,
+                                          b.record->name) < 0;
+                   });
+  return taken;
 }
 
 }  // namespace
 
 void sort_file_table(run_state& run) {
   // Stable, so that the same input always gives the same output bytes.
-  // The second sort finds the table sorted but for the offline records
-  // behind it: those are sorted alone and merged in, which is stable too.
-  std::unique_ptr<file_record>* first = run.file_table;
-  std::unique_ptr<file_record>* last = first + run.file_count;
-  std::unique_ptr<file_record>* unsorted = std::is_sorted_until(first, last, name_less);
-  sort_slots(unsorted, last);
-  std::inplace_merge(first, unsorted, last, name_less);
+  // The slots the last sort left in order stay where they are; the records
+  // appended since are sorted alone and merged in from the back, each
+  // behind the equal names already there.
+  int sorted = run.sorted_count;
+  std::vector<keyed_record> appended = take_sorted(run, sorted, run.file_count);
+  size_t left = appended.size();
+  for (int slot = run.file_count; left > 0;) {
+    --slot;
+    const keyed_record& next = appended[left - 1];
+    if (sorted > 0 && compare_keyed(next.prefix, next.record->name,
+                                    run.name_keys[sorted - 1],
+                                    run.file_table[sorted - 1]->name) < 0) {
+      --sorted;
+      run.file_table[slot] = std::move(run.file_table[sorted]);
+      run.name_keys[slot] = run.name_keys[sorted];
+    } else {
+      --left;
+      run.file_table[slot] = std::move(appended[left].record);
+      run.name_keys[slot] = appended[left].prefix;
+    }
+  }
+  run.sorted_count = run.file_count;
 }
 
 bool is_online(const run_state& run, const char* key, int count) {
+  // The keys lie side by side; a record is read only for a name that
+  // matches in its first 8 bytes.
+  const uint64_t key_prefix = name_prefix(key);
   int low = 0;
   int high = count - 1;
   while (low <= high) {
     int middle = low + (high - low) / 2;
-    int order = compare_names(key, run.file_table[middle]->name);
+    int order = compare_keyed(key_prefix, key, run.name_keys[middle],
+                              run.file_table[middle]->name);
     if (order == 0) return true;
     if (order < 0)
       high = middle - 1;

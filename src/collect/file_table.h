@@ -13,6 +13,6 @@ int compare_names(const char* a, const char* b);
 // Sorts slots 0 .. file_count - 1 by name; equal names keep their order.
 void sort_file_table(run_state& run);
 
-// True when a record among slots 0 .. count - 1, which must be sorted,
-// has the name `key`.
+// True when a record among slots 0 .. count - 1, which the last sort must
+// have put in order, has the name `key`.
 bool is_online(const run_state& run, const char* key, int count);

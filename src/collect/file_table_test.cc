@@ -134,12 +134,18 @@ TEST_F(FileTable, LooksUpOnlyTheFirstSlots) {
 }
 
 // Against a plain scan: every prefix of a sorted table with runs of equal
-// names, every name in it and names before, between and after them.
+// names, names alike in their first 8 bytes, every name in it and names
+// before, between and after them.
 TEST_F(FileTable, LookupFindsWhatAScanOfTheFirstSlotsFinds) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back(std::string(1, static_cast<char>('B' + i / 3)) + ".ZIP");
+  for (const char* name : {"LONGNAME", "LONGNAME.ZIP", "LONGNAME.ZIP", "LONGNAMF.EXE"})
+    names.push_back(name);
   for (const std::string& name : names) append_file_record(run, name.c_str(), 1);
-  std::vector<std::string> keys = {"", "A.ZIP", "B", "B.ZIP0", "\xff"};
+  sort_file_table(run);
+  std::vector<std::string> keys = {"", "A.ZIP", "B", "B.ZIP0", "\xff",
+                                   "LONGNAM", "LONGNAME.ARC", "LONGNAME.ZIP0",
+                                   "LONGNAMEZ"};
   for (const std::string& name : names) keys.push_back(name);
   for (int count = 0; count <= run.file_count; ++count) {
     for (const std::string& key : keys) {
