@@ -115,10 +115,9 @@ bool is_online(const run_state& run, const char* key, int count) {
     int order = compare_keyed(key_prefix, key, run.name_keys[middle],
                               run.file_table[middle]->name);
     if (order == 0) return true;
-    if (order < 0)
-      high = middle - 1;
-    else
-      low = middle + 1;
+    // Which half is a coin toss to the processor, so no jump decides it.
+    low = order > 0 ? middle + 1 : low;
+    high = order > 0 ? high : middle - 1;
   }
   return false;
 }
