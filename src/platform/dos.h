@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int dos_max_path = 259;             // characters of a full path
@@ -148,10 +149,11 @@ class dos_binary_file {
   std::string error_reason_;
 };
 
-// One entry of a host directory as DOS sees it.
+// One entry of a host directory as DOS sees it. Both names end with a NUL
+// in the text of the listing that holds the entry.
 struct dos_dir_entry {
-  std::string host_name;
-  std::string dos_name;
+  std::string_view host_name;
+  std::string_view dos_name;
   bool ordinary = false;  // a regular file, or a link to one
   bool hidden = false;    // host name begins with "."
 };
@@ -201,7 +203,8 @@ class dos_system {
   bool resolve(const char* path, std::string& host);
   // One host directory as DOS sees it, listed once for the whole run.
   struct listing {
-    std::vector<dos_dir_entry> entries;  // in byte order of host names
+    std::vector<char> text;  // every name the entries show
+    std::vector<dos_dir_entry> entries;  // in the host's order
     // The entries a search can return, in byte order of their DOS names.
     std::vector<uint32_t> search_order;
   };

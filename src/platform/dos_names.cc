@@ -3,7 +3,6 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <numeric>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -142,14 +141,12 @@ class text_table {
 
 }  // namespace
 
-std::vector<std::string> assign_dos_names_in_order(
+std::vector<std::string> assign_dos_name_views(
     const std::vector<std::string_view>& host_names) {
   const size_t count = host_names.size();
   std::vector<std::string> dos_names(count);
-  text_table taken(count);
-  std::vector<size_t> needing_alias;
-  // Real 8.3 names first, so that no alias can take one of them. Names
-  // that differ only in case all show as the same DOS name.
+  std::vector<uint32_t> needing_alias;
+  // Names that differ only in case all show as the same DOS name.
   for (size_t i = 0; i < count; ++i) {
     const std::string_view host_name = host_names[i];
     if (is_valid_name(host_name)) {
@@ -157,15 +154,25 @@ std::vector<std::string> assign_dos_names_in_order(
       dos_name.resize(host_name.size());
       std::transform(host_name.begin(), host_name.end(), dos_name.begin(),
                      ascii_upper);
-      taken.insert(dos_name);
     } else {
-      needing_alias.push_back(i);
+      needing_alias.push_back(static_cast<uint32_t>(i));
     }
+  }
+  if (needing_alias.empty()) return dos_names;
+
+  // Aliases go out in byte order of the host names, so a directory gives
+  // the same aliases on every run whatever order the host lists it in; and
+  // the real 8.3 names are taken first, so that no alias takes one.
+  std::sort(needing_alias.begin(), needing_alias.end(),
+            [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
+  text_table taken(count);
+  for (const std::string& dos_name : dos_names) {
+    if (!dos_name.empty()) taken.insert(dos_name);
   }
   // Each stem resumes at the number after its last alias: every lower one
   // is already taken, which keeps a directory of many like names linear.
   text_table next_number(needing_alias.size());
-  for (size_t i : needing_alias) {
+  for (uint32_t i : needing_alias) {
     const alias_stem stem = make_alias_stem(host_names[i]);
     char key[sizeof stem.base + 1 + sizeof stem.extension];
     std::copy(stem.base, stem.base + stem.base_size, key);
@@ -189,18 +196,6 @@ bool is_valid_dos_name(const std::string& host_name) {
 
 std::vector<std::string> assign_dos_names(
     const std::vector<std::string>& host_names) {
-  // Aliases go out in byte order of host names, so a directory gives the
-  // same aliases on every run whatever order the host lists it in.
-  std::vector<size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  std::vector<std::string_view> sorted;
-  sorted.reserve(order.size());
-  for (size_t index : order) sorted.push_back(host_names[index]);
-  std::vector<std::string> sorted_dos = assign_dos_names_in_order(sorted);
-  std::vector<std::string> dos_names(host_names.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    dos_names[order[i]] = std::move(sorted_dos[i]);
-  return dos_names;
+  return assign_dos_name_views(
+      std::vector<std::string_view>(host_names.begin(), host_names.end()));
 }

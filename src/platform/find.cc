@@ -21,8 +21,8 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   const listing& found = read_listing(host_dir);
   find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {
-    const std::string& name = found.entries[index].dos_name;
-    if (pattern.matches(name.c_str())) find.matches.push_back(name);
+    const std::string_view name = found.entries[index].dos_name;
+    if (pattern.matches(name.data())) find.matches.emplace_back(name);
   }
   return find_next(find);
 }

@@ -3,16 +3,20 @@
 
 namespace {
 
-// Exact name first; then a name equal without ASCII case (the listing is in
-// byte order, so the first such wins); then a long name's alias.
+// Exact name first; then a name equal without ASCII case, the first such
+// in byte order; then a long name's alias.
 const dos_dir_entry* find_step(const std::vector<dos_dir_entry>& entries,
                                const std::string& step) {
   for (const dos_dir_entry& entry : entries) {
     if (entry.host_name == step) return &entry;
   }
+  const dos_dir_entry* first = nullptr;
   for (const dos_dir_entry& entry : entries) {
-    if (equal_ignoring_ascii_case(entry.host_name, step)) return &entry;
+    if (equal_ignoring_ascii_case(entry.host_name, step) &&
+        (first == nullptr || entry.host_name < first->host_name))
+      first = &entry;
   }
+  if (first != nullptr) return first;
   for (const dos_dir_entry& entry : entries) {
     if (equal_ignoring_ascii_case(entry.dos_name, step)) return &entry;
   }
@@ -33,7 +37,7 @@ bool dos_system::host_path(const std::string& full, std::string& host) {
     std::string step = full.substr(start, end - start);
     // A step not found keeps its text: a created file gets that name.
     const dos_dir_entry* entry = find_step(list_directory(path), step);
-    path = host_child(path, entry ? entry->host_name : step);
+    path = host_child(path, entry ? std::string(entry->host_name) : step);
     start = end + 1;
   }
   host = path;

@@ -67,7 +67,7 @@ void append_dos_text(std::string& out, const char* data, size_t size) {
   out.resize(static_cast<size_t>(to - out.data()));
 }
 
-bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;

@@ -44,10 +44,10 @@ void append_dos_text(std::string& out, const char* data, size_t size);
 inline char ascii_upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-bool equal_ignoring_ascii_case(const std::string& a, const std::string& b);
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-// assign_dos_names for host names that are in byte order already.
-std::vector<std::string> assign_dos_names_in_order(
+// assign_dos_names of names held elsewhere.
+std::vector<std::string> assign_dos_name_views(
     const std::vector<std::string_view>& host_names);
 
 // A name pattern in its 8 + 3 form, made once for a whole search.
@@ -58,6 +58,7 @@ class dos_wildcard {
 
  private:
   char fields_[11];
+  bool matches_every_name_;  // "*.*" and the like: no name need be looked at
 };
 
 // `directory` + "/" + `name`, without doubling the separator after "/".

@@ -20,24 +20,6 @@ bool is_ordinary(DIR* directory, const dirent& entry) {
          S_ISREG(status.st_mode);
 }
 
-struct host_entry {
-  std::string name;
-  bool ordinary;
-};
-
-std::vector<host_entry> read_host_directory(const std::string& host_dir) {
-  std::vector<host_entry> entries;
-  DIR* directory = opendir(host_dir.c_str());
-  if (directory == nullptr) return entries;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), is_ordinary(directory, *entry)});
-  }
-  closedir(directory);
-  return entries;
-}
-
 // Most names differ within their first 8 bytes, so those are compared as
 // one number first; no name holds a NUL, so padding with 0 keeps the order.
 uint64_t prefix_key(std::string_view text) {
@@ -76,37 +58,58 @@ std::string parent_of(const std::string& host_path) {
 }  // namespace
 
 // One listing per host directory for the whole run: the aliases stay the
-// same however often a directory is searched.
+// same however often a directory is searched. The names are kept in the
+// order the host lists them; only a search needs an order.
 const dos_system::listing& dos_system::read_listing(const std::string& host_dir) {
   auto found = listings_.find(host_dir);
   if (found != listings_.end()) return found->second;
+  listing& result = listings_[host_dir];
 
-  std::vector<host_entry> host = read_host_directory(host_dir);
-  // The names stay where they are until moved into the listing.
-  std::vector<uint32_t> order(host.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  sort_by_text(order, [&](uint32_t i) { return std::string_view(host[i].name); });
-  std::vector<std::string_view> sorted_names;
-  sorted_names.reserve(order.size());
-  for (uint32_t index : order) sorted_names.push_back(host[index].name);
-  std::vector<std::string> dos_names = assign_dos_names_in_order(sorted_names);
+  struct host_name {
+    uint32_t at;  // in result.text
+    uint32_t size;
+    bool ordinary;
+  };
+  std::vector<host_name> names;
+  std::vector<char>& text = result.text;
+  if (DIR* directory = opendir(host_dir.c_str())) {
+    while (const dirent* entry = readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      names.push_back({static_cast<uint32_t>(text.size()),
+                       static_cast<uint32_t>(name.size()),
+                       is_ordinary(directory, *entry)});
+      text.insert(text.end(), name.data(), name.data() + name.size() + 1);
+    }
+    closedir(directory);
+  }
 
-  listing result;
-  result.entries.resize(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
+  std::vector<std::string_view> host_names;
+  host_names.reserve(names.size());
+  for (const host_name& name : names)
+    host_names.emplace_back(text.data() + name.at, name.size);
+  const std::vector<std::string> dos_names = assign_dos_name_views(host_names);
+  // From here on the text only grows, so the views are made once it is whole.
+  std::vector<uint32_t> dos_name_at(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    dos_name_at[i] = static_cast<uint32_t>(text.size());
+    text.insert(text.end(), dos_names[i].c_str(),
+                dos_names[i].c_str() + dos_names[i].size() + 1);
+  }
+
+  result.entries.resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
     dos_dir_entry& entry = result.entries[i];
-    host_entry& from = host[order[i]];
-    entry.host_name = std::move(from.name);
-    entry.dos_name = std::move(dos_names[i]);
-    entry.ordinary = from.ordinary;
+    entry.host_name = std::string_view(text.data() + names[i].at, names[i].size);
+    entry.dos_name = std::string_view(text.data() + dos_name_at[i], dos_names[i].size());
+    entry.ordinary = names[i].ordinary;
     entry.hidden = entry.host_name[0] == '.';
     if (entry.ordinary && !entry.hidden)
       result.search_order.push_back(static_cast<uint32_t>(i));
   }
-  sort_by_text(result.search_order, [&](uint32_t i) {
-    return std::string_view(result.entries[i].dos_name);
-  });
-  return listings_.emplace(host_dir, std::move(result)).first->second;
+  sort_by_text(result.search_order,
+               [&](uint32_t i) { return result.entries[i].dos_name; });
+  return result;
 }
 
 void dos_system::forget_directory(const std::string& host_path) {

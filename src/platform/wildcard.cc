@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dos.h"
 #include "platform/host_support.h"
@@ -37,9 +39,12 @@ void fill_fields(const char* text, char* fields, bool is_pattern) {
 dos_wildcard::dos_wildcard(const char* pattern) {
   static_assert(sizeof fields_ == base_width + extension_width);
   fill_fields(pattern, fields_, true);
+  matches_every_name_ = std::all_of(std::begin(fields_), std::end(fields_),
+                                    [](char c) { return c == '?'; });
 }
 
 bool dos_wildcard::matches(const char* dos_name) const {
+  if (matches_every_name_) return true;
   char name[base_width + extension_width];
   fill_fields(dos_name, name, false);
   for (size_t i = 0; i < sizeof name; ++i) {
