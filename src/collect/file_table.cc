@@ -105,19 +105,22 @@ void sort_file_table(run_state& run) {
 }
 
 bool is_online(const run_state& run, const char* key, int count) {
+  if (count <= 0) return false;
   // The keys lie side by side; a record is read only for a name that
   // matches in its first 8 bytes.
   const uint64_t key_prefix = name_prefix(key);
-  int low = 0;
-  int high = count - 1;
-  while (low <= high) {
-    int middle = low + (high - low) / 2;
-    int order = compare_keyed(key_prefix, key, run.name_keys[middle],
-                              run.file_table[middle]->name);
-    if (order == 0) return true;
-    // Which half is a coin toss to the processor, so no jump decides it.
-    low = order > 0 ? middle + 1 : low;
-    high = order > 0 ? high : middle - 1;
+  auto order_at = [&](int slot) {
+    return compare_keyed(run.name_keys[slot], run.file_table[slot]->name,
+                         key_prefix, key);
+  };
+  // Narrows slots 0 .. count - 1 to the one where the key belongs. Which
+  // half holds it is a coin toss to the processor, so no jump decides it.
+  int first = 0;
+  for (int length = count; length > 1;) {
+    const int half = length / 2;
+    first = order_at(first + half) < 0 ? first + half : first;
+    length -= half;
   }
-  return false;
+  if (order_at(first) < 0) ++first;
+  return first < count && order_at(first) == 0;
 }
