@@ -3,16 +3,18 @@
 # that lists the same area, sorts the names and reads the FMS file once, at
 # 1024, 4096 and 16384 files; prints one table and writes bench/results.md.
 #
-#   BENCH_RUNS     timed runs per command (default 20, at least 10)
-#   BENCH_ROUNDS   rounds the runs are split into (default 5)
-#   BENCH_WARMUP   untimed runs of each command per round (default 2)
+#   BENCH_RUNS     timed runs per command (default 40, at least 10)
+#   BENCH_ROUNDS   rounds the runs are split into (default: one a run)
+#   BENCH_WARMUP   untimed runs of each command per round (default 1)
 #   BENCH_SIZES    table sizes (default "1024 4096 16384")
 #   BENCH_REV      a commit to measure instead of the work tree
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${BENCH_RUNS:-20}
-rounds=${BENCH_ROUNDS:-5}
-warmup=${BENCH_WARMUP:-2}
+runs=${BENCH_RUNS:-40}
+# A shared machine's speed shifts from one second to the next; taking turns
+# run by run puts both commands under the same shifts.
+rounds=${BENCH_ROUNDS:-$runs}
+warmup=${BENCH_WARMUP:-1}
 sizes=${BENCH_SIZES:-"1024 4096 16384"}
 rev=${BENCH_REV:-}
 [ "$runs" -ge 10 ] || { echo "BENCH_RUNS must be at least 10"; exit 1; }
