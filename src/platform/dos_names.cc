@@ -162,13 +162,16 @@ std::vector<std::string> assign_dos_name_views(
 
   // Aliases go out in byte order of the host names, so a directory gives
   // the same aliases on every run whatever order the host lists it in; and
-  // the real 8.3 names are taken first, so that no alias takes one.
+  // the real 8.3 names are taken first, so that no alias takes one. Every
+  // alias holds a "~", so only a real name with one can be in its way.
   std::sort(needing_alias.begin(), needing_alias.end(),
             [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
-  text_table taken(count);
+  std::vector<std::string_view> in_the_way;
   for (const std::string& dos_name : dos_names) {
-    if (!dos_name.empty()) taken.insert(dos_name);
+    if (dos_name.find('~') != std::string::npos) in_the_way.push_back(dos_name);
   }
+  text_table taken(in_the_way.size() + needing_alias.size());
+  for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
   // Each stem resumes at the number after its last alias: every lower one
   // is already taken, which keeps a directory of many like names linear.
   text_table next_number(needing_alias.size());
