@@ -201,7 +201,8 @@ with open(out, "w") as f:
             "marked). Timed: `tarvolin G:\\FILES.CFG G:\\FILES.FMS 62 "
             "G:\\OFFLINE.MAC` run in the area against `sh -c 'find AREA -type f "
             "| LC_ALL=C sort >/dev/null; cat FMS >/dev/null'`, side by side "
-            "in alternating rounds, after warm-up runs, output to /dev/null; "
+            "in rounds that alternate which goes first, after warm-up runs "
+            "(the counts are under Machine), output to /dev/null; "
             "the ratio is of medians. Peak RSS is the "
             "largest of three runs under `/usr/bin/time -v`.\n\n")
     f.write(text)
