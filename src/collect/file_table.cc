@@ -54,9 +54,11 @@ int compare_keyed(uint64_t a_prefix, const char* a, uint64_t b_prefix,
   return compare_names(a + 8, b + 8);
 }
 
+// Plain values, so that the sort moves them as bytes; the table takes the
+// records back when the sorted ones are merged in.
 struct keyed_record {
   uint64_t prefix;
-  std::unique_ptr<file_record> record;
+  file_record* record;
 };
 
 // The records of slots first .. last - 1, taken out of the table, in a
@@ -66,7 +68,7 @@ std::vector<keyed_record> take_sorted(run_state& run, int first, int last) {
   taken.reserve(static_cast<size_t>(last - first));
   for (int slot = first; slot < last; ++slot) {
     const uint64_t prefix = name_prefix(run.file_table[slot]->name);
-    taken.push_back({prefix, std::move(run.file_table[slot])});
+    taken.push_back({prefix, run.file_table[slot].release()});
   }
   std::stable_sort(taken.begin(), taken.end(),
                    [](const keyed_record& a, const keyed_record& b) {
@@ -97,7 +99,7 @@ void sort_file_table(run_state& run) {
       run.name_keys[slot] = run.name_keys[sorted];
     } else {
       --left;
-      run.file_table[slot] = std::move(appended[left].record);
+      run.file_table[slot].reset(appended[left].record);
       run.name_keys[slot] = appended[left].prefix;
     }
   }
