@@ -138,7 +138,7 @@ machine=$(
   echo "- Kernel: $(uname -srm)"
   echo "- Compiler: $("$(grep -m1 CMAKE_CXX_COMPILER:FILEPATH "$build_dir/CMakeCache.txt" | cut -d= -f2)" --version | head -1), CMake Release (-O3)"
   echo "- File system of the area: $(df -T "$work" | awk 'NR == 2 { print $2 }'), caches warm"
-  echo "- Measured: $tree; $(hyperfine --version), $runs runs of each command in $rounds rounds, each after $warmup warm-up runs"
+  echo "- Measured: $tree; $(hyperfine --version), $runs runs of each command in $rounds rounds, warm-up runs of each command per round: $warmup"
   echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 )
 
