@@ -76,7 +76,7 @@ class dos_text_reader {
   int next_byte();
 
   int handle_;
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;
   size_t position_ = 0;
   size_t filled_ = 0;
   bool host_exhausted_ = false;

@@ -16,7 +16,9 @@ constexpr int end_of_file_mark = 0x1A;
 }  // namespace
 
 dos_text_reader::dos_text_reader(int handle)
-    : handle_(handle), buffer_(read_size) {}
+    : handle_(handle),
+      // Not cleared first: a small file never touches most of it.
+      buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)) {}
 
 dos_text_reader::~dos_text_reader() { ::close(handle_); }
 
@@ -25,7 +27,7 @@ bool dos_text_reader::fill() {
   if (host_exhausted_) return false;
   ssize_t count;
   do {
-    count = ::read(handle_, buffer_.data(), buffer_.size());
+    count = ::read(handle_, buffer_.get(), read_size);
   } while (count < 0 && errno == EINTR);
   if (count <= 0) {
     if (count < 0) error_reason_ = host_error_text(errno);
