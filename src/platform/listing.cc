@@ -29,20 +29,21 @@ uint64_t prefix_key(std::string_view text) {
   return key;
 }
 
-// Puts `order` in byte order of the texts its indices give.
-template <typename text_of_index>
-void sort_by_text(std::vector<uint32_t>& order, text_of_index text_of) {
+// Puts `order` in byte order of the DOS names of the entries it indexes.
+void sort_by_dos_name(std::vector<uint32_t>& order,
+                      const std::vector<dos_dir_entry>& entries) {
   struct keyed {
     uint64_t prefix;
     uint32_t index;
   };
   std::vector<keyed> keys;
   keys.reserve(order.size());
-  for (uint32_t index : order) keys.push_back({prefix_key(text_of(index)), index});
+  for (uint32_t index : order)
+    keys.push_back({prefix_key(entries[index].dos_name), index});
   std::sort(keys.begin(), keys.end(), [&](const keyed& a, const keyed& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const std::string_view left = text_of(a.index);
-    const std::string_view right = text_of(b.index);
+    const std::string_view left = entries[a.index].dos_name;
+    const std::string_view right = entries[b.index].dos_name;
     return left.substr(std::min<size_t>(8, left.size())) <
            right.substr(std::min<size_t>(8, right.size()));
   });
@@ -107,8 +108,7 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
     if (entry.ordinary && !entry.hidden)
       result.search_order.push_back(static_cast<uint32_t>(i));
   }
-  sort_by_text(result.search_order,
-               [&](uint32_t i) { return result.entries[i].dos_name; });
+  sort_by_dos_name(result.search_order, result.entries);
   return result;
 }
 
