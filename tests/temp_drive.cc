@@ -28,6 +28,8 @@ temp_drive::temp_drive(char letter) : letter_(letter) {
   std::string pattern = (fs::temp_directory_path() / "tarvolin-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   std::string base = pattern;
+  // Open to others, for tests that run as another user.
+  chmod(base.c_str(), 0755);
   root_ = base + "/drive";
   fs::create_directory(root_);
   console_path_ = base + "/console";
@@ -136,5 +138,30 @@ program_result run_tarvolin(const std::vector<std::string>& args,
   result.errors = slurp(err_pattern);
   unlink(out_pattern.c_str());
   unlink(err_pattern.c_str());
+  return result;
+}
+
+std::string as_unprivileged_user(const std::function<std::string()>& work) {
+  if (geteuid() != 0) return work();
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe");
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    constexpr id_t nobody = 65534;
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(127);
+    const std::string result = work();
+    if (write(channel[1], result.data(), result.size()) < 0) _exit(127);
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the child failed)";
   return result;
 }

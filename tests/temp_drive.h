@@ -3,6 +3,7 @@
 // A temporary host directory mapped as a DOS drive, with the console
 // captured in a file, so that tests run the real services on real files.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ class temp_drive {
   dos_drive_map map_;
   std::unique_ptr<dos_system> dos_;
 };
+
+// Runs `work` as a user without root's right to read every folder: in a
+// child process as "nobody" when the test runs as root, else here. Returns
+// what `work` returned.
+std::string as_unprivileged_user(const std::function<std::string()>& work);
 
 struct program_result {
   int status = -1;

@@ -4,20 +4,21 @@
 
 #include "collect/file_table.h"
 #include "config/config.h"
-#include "report.h"
 
 namespace {
 
 constexpr int title_limit = 63;
 constexpr int name_line_limit = 14;
 
-int scan_wildcard_entry(run_state& run, int position, const std::string& spec) {
+int scan_wildcard_entry(run_state& run, int position, const std::string& spec,
+                        std::string& failure) {
   int count = 0;
   dos_find find;
   for (bool found = run.dos.find_first(spec.c_str(), dos_attribute_ordinary, find);
        found; found = run.dos.find_next(find)) {
     if (append_file_record(run, find.name, position + 1)) ++count;
   }
+  failure = find.failure;
   std::string& entry = run.dir_table[position];
   if (entry.size() > 3) entry.resize(3);
   return count;
@@ -32,12 +33,16 @@ void skip_rest_of_line(dos_text_reader& file) {
   }
 }
 
-int scan_list_file(run_state& run, int position) {
+int scan_list_file(run_state& run, int position, std::string& failure) {
   std::string& entry = run.dir_table[position];
   const std::string list_file_name = entry;
+  std::string reason;
   std::unique_ptr<dos_text_reader> file =
-      run.dos.open_text_read(list_file_name.c_str());
-  if (!file) return 0;
+      run.dos.open_text_read(list_file_name.c_str(), reason);
+  if (!file) {
+    failure = "the list file cannot be opened: " + reason;
+    return 0;
+  }
 
   char title[title_limit + 1];
   if (file->read_line(title, title_limit) > 0)
@@ -57,10 +62,23 @@ int scan_list_file(run_state& run, int position) {
     if (append_file_record(run, strip_newline(upper_case(line)), position + 1))
       ++count;
   }
-  if (file->failed())
-    report_problem(run, "Read error in %s: %s", list_file_name.c_str(),
-                   file->error_reason().c_str());
+  if (file->failed()) failure = "read error: " + file->error_reason();
   return count;
+}
+
+// The scan of the entry at `position` and why it may have missed files.
+int scan_entry(run_state& run, int position, std::string& failure) {
+  std::string full;
+  std::string reason;
+  if (!run.dos.full_path(run.dir_table[position].c_str(), full, &reason)) {
+    failure = "no full path can be formed: " + reason;
+    return 0;
+  }
+  dos_path_parts parts;
+  split_path(full.c_str(), parts);
+  if (has_wildcard(parts.base_name.c_str()) || has_wildcard(parts.extension.c_str()))
+    return scan_wildcard_entry(run, position, full, failure);
+  return scan_list_file(run, position, failure);
 }
 
 }  // namespace
@@ -69,12 +87,13 @@ bool has_wildcard(const char* text) {
   return std::strpbrk(text, "?*") != nullptr;
 }
 
-int scan_directory(run_state& run, int position) {
-  std::string full;
-  if (!run.dos.full_path(run.dir_table[position].c_str(), full)) return 0;
-  dos_path_parts parts;
-  split_path(full.c_str(), parts);
-  if (has_wildcard(parts.base_name.c_str()) || has_wildcard(parts.extension.c_str()))
-    return scan_wildcard_entry(run, position, full);
-  return scan_list_file(run, position);
+int scan_directory(run_state& run, int position, std::string& failure) {
+  failure.clear();
+  const int64_t left_out_before = run.files_left_out;
+  const int count = scan_entry(run, position, failure);
+  const int64_t left_out = run.files_left_out - left_out_before;
+  if (failure.empty() && left_out > 0)
+    failure = std::to_string(left_out) + " files left out: the file table holds " +
+              std::to_string(file_table_capacity) + " files";
+  return count;
 }

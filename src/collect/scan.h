@@ -6,5 +6,8 @@
 bool has_wildcard(const char* text);
 
 // Collects the files of dir_table entry `position` and rewrites its text;
-// returns how many records it appended.
-int scan_directory(run_state& run, int position);
+// returns how many records it appended. `failure` says why the entry may
+// have more files than it gave (a missing drive, a list file that cannot
+// be opened, a folder that cannot be read, a full table), or is empty. A
+// folder that does not exist is no failure: its files are offline.
+int scan_directory(run_state& run, int position, std::string& failure);

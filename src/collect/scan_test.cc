@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::string_literals;
 using collected = std::vector<std::pair<std::string, int>>;
 
@@ -43,11 +45,12 @@ class ScanDirectory : public ::testing::Test {
   // Scans `entry` as the second of two entries, so its number is 2.
   int scan(const std::string& entry) {
     run.dir_table = {"FIRST.LST", entry};
-    return scan_directory(run, 1);
+    return scan_directory(run, 1, failure);
   }
 
   temp_drive drive;
   run_state run{drive.dos()};
+  std::string failure;
 };
 
 TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
@@ -64,24 +67,69 @@ TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
       {"T:\\FILES\\NEW?.ZIP", {{"NEW.ZIP", 2}, {"NEW1.ZIP", 2}}, "T:\\"},
       {"FILES\\*.ARC", {{"OLD.ARC", 2}}, "FIL"},
       {"T:\\FILES\\*.EXE", {}, "T:\\"},
-      {"Q:\\*.*", {}, "Q:\\"},
+      // A folder that is not there holds files that went offline.
+      {"T:\\NODIR\\*.*", {}, "T:\\"},
   };
   for (const row& r : rows) {
     run.file_count = 0;
     EXPECT_EQ(scan(r.entry), static_cast<int>(r.files.size())) << r.entry;
     EXPECT_EQ(records(run), r.files) << r.entry;
     EXPECT_EQ(run.dir_table[1], r.text_after) << r.entry;
+    EXPECT_EQ(failure, "") << r.entry;
   }
 }
 
-TEST_F(ScanDirectory, EntriesThatNameNoReadableListKeepTheirText) {
-  for (const std::string entry :
-       {"T:\\F*\\CD1.LST", "T:\\NOSUCH.LST", "Q:FILES\\*.ZIP", "T:\\..\\..\\*.*",
-        "T:\\SUBDIR"}) {
-    EXPECT_EQ(scan(entry), 0) << entry;
-    EXPECT_EQ(run.dir_table[1], entry);
+// Each of these may hide files, so the scan says why.
+TEST_F(ScanDirectory, EntriesThatCannotBeScannedWholeSayWhy) {
+  fs::create_directory_symlink("LOOP", drive.host("LOOP"));
+  drive.write_file("FILES/SOME.LST", "Title\nA.ZIP\n");
+  const char missing_q[] = "drive Q: does not exist (TARVOLIN_DRIVE_Q is not set)";
+  struct row {
+    std::string entry;
+    std::string failure;
+    std::string text_after;
+  };
+  const row rows[] = {
+      {"Q:\\*.*", missing_q, "Q:\\"},
+      {"Q:\\LISTS\\CD1.LST", "the list file cannot be opened: "s + missing_q,
+       "Q:\\LISTS\\CD1.LST"},
+      {"Q:FILES\\*.ZIP", "no full path can be formed: "s + missing_q,
+       "Q:FILES\\*.ZIP"},
+      {" :\\*.*", "no full path can be formed: \" \" is not a drive letter",
+       " :\\*.*"},
+      {"T:\\..\\..\\*.*",
+       "no full path can be formed: the path climbs above the root of drive T:",
+       "T:\\..\\..\\*.*"},
+      {"T:\\NOSUCH.LST",
+       "the list file cannot be opened: No such file or directory", "T:\\NOSUCH.LST"},
+      {"T:\\F*\\CD1.LST",
+       "the list file cannot be opened: No such file or directory",
+       "T:\\F*\\CD1.LST"},
+      {"T:\\SUBDIR", "the list file cannot be opened: Is a directory", "T:\\SUBDIR"},
+      {"T:\\LOOP\\*.*",
+       "the folder T:\\LOOP cannot be read: Too many levels of symbolic links",
+       "T:\\"},
+  };
+  for (const row& r : rows) {
+    run.file_count = 0;
+    EXPECT_EQ(scan(r.entry), 0) << r.entry;
+    EXPECT_EQ(failure, r.failure) << r.entry;
+    EXPECT_EQ(run.dir_table[1], r.text_after) << r.entry;
     EXPECT_EQ(run.file_count, 0);
   }
+}
+
+// Root reads every folder, so the test takes a user who may not.
+TEST_F(ScanDirectory, AFolderWithoutReadPermissionSaysWhy) {
+  drive.write_file("SECRET/HIDDEN.ZIP", "x");
+  fs::permissions(drive.host("SECRET"), fs::perms::owner_exec);
+  const std::string failure_seen = as_unprivileged_user([&] {
+    std::string why;
+    run.dir_table = {"T:\\SECRET\\*.*"};
+    scan_directory(run, 0, why);
+    return why;
+  });
+  EXPECT_EQ(failure_seen, "the folder T:\\SECRET cannot be read: Permission denied");
 }
 
 struct list_case {
@@ -99,7 +147,9 @@ TEST_P(ListFile, GivesTitleAndNames) {
   drive.write_file("LISTS/CD1.LST", c.bytes);
   run_state run(drive.dos());
   run.dir_table = {"T:\\LISTS\\CD1.LST"};
-  EXPECT_EQ(scan_directory(run, 0), static_cast<int>(c.names.size()));
+  std::string failure;
+  EXPECT_EQ(scan_directory(run, 0, failure), static_cast<int>(c.names.size()));
+  EXPECT_EQ(failure, "");
   EXPECT_EQ(run.dir_table[0], c.text_after);
   collected expected;
   for (const std::string& name : c.names) expected.emplace_back(name, 1);
@@ -153,21 +203,22 @@ TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
   run_state run(drive.dos());
   run.dir_table = {"T:\\CD1.LST"};
   run.file_count = file_table_capacity - 1;
-  EXPECT_EQ(scan_directory(run, 0), 1);
+  std::string failure;
+  EXPECT_EQ(scan_directory(run, 0, failure), 1);
   EXPECT_EQ(run.files_left_out, 2);
   EXPECT_TRUE(run.incomplete);
+  EXPECT_EQ(failure, "2 files left out: the file table holds 16384 files");
 }
 
-TEST(ListFileEntry, ReadErrorEndsTheListWithAMessage) {
+TEST(ListFileEntry, ReadErrorEndsTheListAndSaysWhy) {
   temp_drive drive;
   drive.drive_map().host_root['P' - 'A'] = "/proc/self";
   run_state run(drive.dos());
   run.dir_table = {"P:\\MEM"};
-  EXPECT_EQ(scan_directory(run, 0), 0);
+  std::string failure;
+  EXPECT_EQ(scan_directory(run, 0, failure), 0);
   EXPECT_EQ(run.dir_table[0], "P:\\MEM");
-  EXPECT_TRUE(run.incomplete);
-  EXPECT_NE(drive.console_output().find("Read error in P:\\MEM: "), std::string::npos)
-      << drive.console_output();
+  EXPECT_EQ(failure, "read error: Input/output error");
 }
 
 }  // namespace

@@ -70,9 +70,14 @@ std::string derive_tabs_file_name(const std::string& index_file_name) {
 }
 
 bool read_config(run_state& run, const char* config_file_name) {
-  std::unique_ptr<dos_text_reader> file = run.dos.open_text_read(config_file_name);
+  std::string reason;
+  std::unique_ptr<dos_text_reader> file =
+      run.dos.open_text_read(config_file_name, reason);
   if (!file) {
     run.dos.print("Configuration file %s not found!\a", config_file_name);
+    // There, but not to be opened: the reason helps more than "not found".
+    if (run.dos.exists(config_file_name))
+      run.dos.print("\nCannot open %s: %s\n", config_file_name, reason.c_str());
     return false;
   }
   run.index_file_name = read_line(*file).text;
@@ -80,8 +85,11 @@ bool read_config(run_state& run, const char* config_file_name) {
   run.tabs_file_name = derive_tabs_file_name(run.index_file_name);
   add_drive_entries(run, read_line(*file).text);
   add_directory_lines(run, *file);
-  if (file->failed())
-    report_problem(run, "Read error in %s: %s", config_file_name,
-                   file->error_reason().c_str());
+  // Names and entries from a file read only in part are not to be used.
+  if (file->failed()) {
+    run.dos.print("Cannot read %s: %s; nothing was written\n", config_file_name,
+                  file->error_reason().c_str());
+    return false;
+  }
   return true;
 }

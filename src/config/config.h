@@ -12,5 +12,6 @@ char* upper_case(char* text);
 std::string derive_tabs_file_name(const std::string& index_file_name);
 
 // Reads the configuration file: the three output names and the directory
-// table. False, after its message, when the file cannot be opened.
+// table. False, after its message, when the file cannot be opened or
+// cannot be read whole.
 bool read_config(run_state& run, const char* config_file_name);

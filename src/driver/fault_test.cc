@@ -157,9 +157,12 @@ TEST(Faults, OutputsInAMissingDirectoryOrWithoutANameAreReported) {
        {"Cannot write T:\\NODIR\\OUT.IDX: No such file or directory",
         "Cannot write T:\\NODIR\\OUTT.IDX: No such file or directory"}},
       // An empty configuration names no index and no directory list; the
-      // tabs file is then "T".
-      {"", {"Cannot write : No such file or directory",
-            "Cannot write : No such file or directory"}},
+      // tabs file is then "T", in the working directory.
+      {"", {"Cannot write the name index: line 1 of FILES.CFG is empty",
+            "Cannot write the directory list: line 2 of FILES.CFG is empty"}},
+      {"t:\\..\\out.idx\nt:\\out.dir\n\n",
+       {"Cannot write T:\\..\\OUT.IDX: the path climbs above the root of drive T:",
+        "Cannot write T:\\..\\OUTT.IDX: the path climbs above the root of drive T:"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.config);
@@ -194,6 +197,7 @@ TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {
     const char* title;
     std::function<void(temp_drive&)> prepare;
     std::function<void(temp_drive&)> check;
+    std::string reason;  // why it cannot be opened; empty when it can
   };
   const std::string fms = fms_record("GONE.ZIP", ' ');
   const row rows[] = {
@@ -202,16 +206,20 @@ TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {
          drive.write_file("FILES.FMS", fms);
          chmod(drive.host("FILES.FMS").c_str(), 0444);
        },
-       [&](temp_drive& drive) { EXPECT_EQ(drive.read_file("FILES.FMS"), fms); }},
+       [&](temp_drive& drive) { EXPECT_EQ(drive.read_file("FILES.FMS"), fms); },
+       "Permission denied"},
       {"a directory",
        [](temp_drive& drive) { drive.write_file("FILES.FMS/KEEP.ME", "kept"); },
        [](temp_drive& drive) {
          EXPECT_EQ(drive.read_file("FILES.FMS/KEEP.ME"), "kept");
-       }},
+       },
+       "Is a directory"},
       {"empty", [](temp_drive& drive) { drive.write_file("FILES.FMS", ""); },
-       [](temp_drive& drive) { EXPECT_EQ(drive.read_file("FILES.FMS"), ""); }},
+       [](temp_drive& drive) { EXPECT_EQ(drive.read_file("FILES.FMS"), ""); },
+       ""},
       {"missing", [](temp_drive&) {},
-       [](temp_drive& drive) { EXPECT_FALSE(drive.exists("FILES.FMS")); }},
+       [](temp_drive& drive) { EXPECT_FALSE(drive.exists("FILES.FMS")); },
+       "No such file or directory"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
@@ -221,11 +229,16 @@ TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {
     write_old_outputs(drive);
     r.prepare(drive);
 
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}),
+              r.reason.empty() ? 0 : 2);
 
+    const std::string message =
+        r.reason.empty() ? ""
+                         : "\r\nCannot open T:\\FILES.FMS: " + r.reason +
+                               "; the offline pass did not run\r\n";
     EXPECT_NE(drive.console_output().find(
-                  "Getting offline files in T:\\FILES.FMS... 0 files offline\r\n"
-                  "0 files replaced, 0 files deleted\r\n"),
+                  "Getting offline files in T:\\FILES.FMS... " + message +
+                  "0 files offline\r\n0 files replaced, 0 files deleted\r\n"),
               std::string::npos)
         << drive.console_output();
     r.check(drive);
@@ -284,7 +297,8 @@ TEST(Faults, AConfigurationOrListThatIsADirectory) {
     drive.write_file("FILES.FMS", fms);
     EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 1);
     const std::string console = drive.console_output();
-    EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a"))
+    EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a\r\n"
+                                  "Cannot open FILES.CFG: Is a directory\r\n"))
         << console;
     EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
     EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
@@ -294,9 +308,11 @@ TEST(Faults, AConfigurationOrListThatIsADirectory) {
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
     drive.write_file("LIST.LST/A.ZIP", "x");
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
     EXPECT_NE(drive.console_output().find(
-                  "Getting files in T:\\LIST.LST... 0 files found\r\n"),
+                  "Getting files in T:\\LIST.LST... 0 files found\r\n"
+                  "Cannot scan T:\\LIST.LST: the list file cannot be opened: "
+                  "Is a directory\r\n"),
               std::string::npos);
     EXPECT_EQ(drive.read_file("OUT.IDX"), "");
   }
@@ -306,9 +322,10 @@ TEST(Faults, ALineOfAMebibyteIsReadInPieces) {
   const std::string mebibyte(1 << 20, 'X');
   {
     // 16644 pieces of 63 characters; the last 4 are too short for an entry.
+    // Each names a list file that is not there.
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\n"s + mebibyte + "\n");
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
     const std::string dirlist = drive.read_file("OUT.DIR");
     EXPECT_EQ(dirlist.size(), 16644u * 66u);
     EXPECT_EQ(dirlist.substr(16643 * 66), std::string(63, 'X') + ".\r\n");
@@ -346,11 +363,14 @@ TEST(Faults, BinaryJunkInEveryInput) {
     const std::string fms = junk(48 * 1000 + 17, false);
     drive.write_file("FILES.FMS", fms);
 
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+    // The junk names list files that are not there, so the scan is not
+    // whole and the FMS file is not touched.
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
 
     const std::string console = drive.console_output();
     EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
-    expect_only_marks_changed(fms, drive.read_file("FILES.FMS"));
+    EXPECT_NE(console.find("The offline pass did not run"), std::string::npos);
+    EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
     // Every entry fits its line: 63 columns, ".", CR LF.
     const std::string dirlist = drive.read_file("OUT.DIR");
     ASSERT_EQ(dirlist.size() % 66, 0u);
@@ -379,9 +399,12 @@ TEST(Faults, FortyThousandDirectoryLines) {
     SCOPED_TRACE(offline ? "with an FMS file" : "without");
     temp_drive drive;
     std::string config = outputs + "\n"s;
-    for (int i = 0; i < 40000; ++i) {
+    // One list file, then wildcards that find nothing in a folder that is
+    // there.
+    config += "t:\\dir\\l00000.lst\n";
+    for (int i = 1; i < 40000; ++i) {
       char line[32];
-      std::snprintf(line, sizeof line, "t:\\dir\\l%05d.lst\n", i);
+      std::snprintf(line, sizeof line, "t:\\dir\\*.%05d\n", i);
       config += line;
     }
     drive.write_file("FILES.CFG", config);
@@ -410,7 +433,7 @@ TEST(Faults, FortyThousandDirectoryLines) {
       marked[mark_offset] = '*';
       EXPECT_EQ(drive.read_file("FILES.FMS"), marked);
     } else {
-      EXPECT_EQ(dirlist.substr(32766 * 66, 17), "T:\\DIR\\L32766.LST");
+      EXPECT_EQ(dirlist.substr(32766 * 66, 4), "T:\\ ");
       EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
       EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
     }
@@ -434,10 +457,9 @@ TEST(Faults, TwentyThousandFilesInOneDirectory) {
   EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
 
   const std::string console = drive.console_output();
-  EXPECT_NE(console.find("Getting files in T:\\BIG\\*.*... 16384 files found\r\n"),
-            std::string::npos);
-  EXPECT_NE(console.find("3616 files left out: the file table holds 16384 files\r\n"
-                         "TARVOLIN done!\r\n"),
+  EXPECT_NE(console.find("Getting files in T:\\BIG\\*.*... 16384 files found\r\n"
+                         "Cannot scan T:\\BIG\\*.*: 3616 files left out: the "
+                         "file table holds 16384 files\r\n"),
             std::string::npos)
       << console;
   // The search gives DOS names in byte order: the 10000 F names first.

@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 
 int main(int argc, char** argv) {
+  open_standard_handles();
   dos_drive_map drives;
   std::string problem;
   const bool drives_usable = read_drive_map(drives, problem);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     dos->print("%s\n", problem.c_str());
     return 1;
   }
+  dos->stop_cleanly_on_signals();
   return run_tarvolin(*dos, argc, argv);
 }

@@ -30,34 +30,63 @@ constexpr char help_text[] =
     "TARVOLIN_DRIVE_C is set. Exit status 0: done, 1: not started, 2: incomplete.\n"
     "Files, formats and examples: man tarvolin\n";
 
-void collect_files(run_state& run) {
+// Returns how many entries may have given fewer files than they hold.
+int collect_files(run_state& run) {
+  int failures = 0;
   const int configured = run.dir_count();
   for (int position = 0; position < configured; ++position) {
-    run.dos.print("Getting files in %s... ", run.dir_table[position].c_str());
-    int found = scan_directory(run, position);
+    const std::string shown = run.dir_table[position];
+    run.dos.print("Getting files in %s... ", shown.c_str());
+    std::string failure;
+    int found = scan_directory(run, position, failure);
     run.dos.print("%d files found\n", found);
+    if (failure.empty()) continue;
+    report_problem(run, "Cannot scan %s: %s", shown.c_str(), failure.c_str());
+    ++failures;
   }
+  return failures;
 }
 
+// A record is marked offline only on the strength of a complete scan.
 void run_offline_phase(run_state& run, const char* fms_file,
-                       const char* macro_file) {
+                       const char* macro_file, int scan_failures) {
   offline_setup setup;
   prepare_offline(run, fms_file, macro_file, setup);
   run.dos.print("Getting offline files in %s... ", setup.fms_path.c_str());
   const int position = run.dir_count();
   run.dir_table.push_back(setup.entry_text);
-  long long offline = offline_pass(run, setup, position);
+  if (setup.fms_path_formed) run.dos.protect_input(setup.fms_path.c_str());
+  long long offline = 0;
+  if (scan_failures > 0)
+    report_problem(run,
+                   "The offline pass did not run: %d directory entries were "
+                   "not scanned whole, and no record may be marked offline "
+                   "for files a scan missed",
+                   scan_failures);
+  else
+    offline = offline_pass(run, setup, position);
   run.dos.print("%lld files offline\n", offline);
   run.dos.print("%lld files replaced, %lld files deleted\n",
                 static_cast<long long>(run.replaced_count),
                 static_cast<long long>(run.deleted_count));
 }
 
-void write_outputs(run_state& run) {
+// An output that the configuration leaves without a name is not written.
+bool has_name(run_state& run, const std::string& name, const char* output,
+              int line, const char* config_file) {
+  if (!name.empty()) return true;
+  report_problem(run, "Cannot write the %s: line %d of %s is empty", output,
+                 line, config_file);
+  return false;
+}
+
+void write_outputs(run_state& run, const char* config_file) {
   run.dos.print("writing %s... ", run.index_file_name.c_str());
-  write_name_index(run, run.index_file_name.c_str());
+  if (has_name(run, run.index_file_name, "name index", 1, config_file))
+    write_name_index(run, run.index_file_name.c_str());
   run.dos.print("writing %s...\n", run.dirlist_file_name.c_str());
-  write_dirlist(run, run.dirlist_file_name.c_str());
+  if (has_name(run, run.dirlist_file_name, "directory list", 2, config_file))
+    write_dirlist(run, run.dirlist_file_name.c_str());
   run.dos.print("Creating tabs list... ");
   build_tab_table(run);
   run.dos.print("writing %s...\n", run.tabs_file_name.c_str());
@@ -102,17 +131,20 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   dos.print("Reading config file %s...\n", argv[1]);
   if (!read_config(*run, argv[1])) return 1;
 
-  collect_files(*run);
+  const int scan_failures = collect_files(*run);
+  const int64_t left_out_by_scan = run->files_left_out;
   dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
-  if (offline_phase) run_offline_phase(*run, argv[2], argv[4]);
+  if (offline_phase) run_offline_phase(*run, argv[2], argv[4], scan_failures);
   dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
-  write_outputs(*run);
+  write_outputs(*run, argv[1]);
 
-  if (run->files_left_out > 0)
-    report_problem(*run, "%lld files left out: the file table holds %d files",
-                   static_cast<long long>(run->files_left_out),
+  // The scan reported its own; these are offline files.
+  if (run->files_left_out > left_out_by_scan)
+    report_problem(*run,
+                   "%lld offline files left out: the file table holds %d files",
+                   static_cast<long long>(run->files_left_out - left_out_by_scan),
                    file_table_capacity);
   dos.print("TARVOLIN done!\n");
   release_tables(*run);

@@ -35,7 +35,8 @@ void copy_area(temp_drive& drive, const std::string& name) {
 TEST(Run, PlainRunWritesTheTranscriptAndAllThreeFiles) {
   temp_drive drive;
   copy_area(drive, "plain_run");
-  EXPECT_EQ(run(drive, {"files.cfg"}), 0);
+  // The area's last entry names a list file that is not there.
+  EXPECT_EQ(run(drive, {"files.cfg"}), 2);
   EXPECT_EQ(drive.console_output(), fixture("plain_run/transcript.txt"));
   EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("plain_run/FILES.IDX"));
   EXPECT_EQ(drive.read_file("BBS/FILES.DIR"), fixture("plain_run/FILES.DIR"));
@@ -99,11 +100,9 @@ TEST(Run, FullTableIsReportedWithStatusTwo) {
   drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\big.lst\n");
   EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
   const std::string console = drive.console_output();
-  EXPECT_NE(console.find("Getting files in T:\\BIG.LST... 16384 files found\r\n"),
-            std::string::npos);
-  EXPECT_NE(console.find("writing T:\\OUTT.IDX...\r\n"
-                         "6 files left out: the file table holds 16384 files\r\n"
-                         "TARVOLIN done!\r\n"),
+  EXPECT_NE(console.find("Getting files in T:\\BIG.LST... 16384 files found\r\n"
+                         "Cannot scan T:\\BIG.LST: 6 files left out: the file "
+                         "table holds 16384 files\r\n"),
             std::string::npos)
       << console;
 }
@@ -154,9 +153,12 @@ TEST(Run, WidthThatCannotHoldARecordStopsBeforeTheBanner) {
 TEST(Run, MissingFmsFileStillAddsTheOfflineEntry) {
   temp_drive drive;
   copy_area(drive, "offline_run");
-  EXPECT_EQ(run(drive, {"files.cfg", "nosuch.fms", "0", "off.mac"}), 0);
+  EXPECT_EQ(run(drive, {"files.cfg", "nosuch.fms", "0", "off.mac"}), 2);
   EXPECT_NE(drive.console_output().find(
-                "Getting offline files in T:\\nosuch.fms... 0 files offline\r\n"
+                "Getting offline files in T:\\nosuch.fms... \r\n"
+                "Cannot open T:\\nosuch.fms: No such file or directory; the "
+                "offline pass did not run\r\n"
+                "0 files offline\r\n"
                 "0 files replaced, 0 files deleted\r\n"),
             std::string::npos);
   const std::string dirlist = drive.read_file("BBS/FILES.DIR");

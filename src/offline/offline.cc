@@ -23,8 +23,9 @@ constexpr char skip_flag = '.';  // at record_length - 3: not a file record
 constexpr int64_t block_size = 65536;
 
 // The full path, or the text as given when none can be formed.
-bool full_path_or_given(dos_system& dos, const char* path, std::string& out) {
-  if (dos.full_path(path, out)) return true;
+bool full_path_or_given(dos_system& dos, const char* path, std::string& out,
+                        std::string* reason = nullptr) {
+  if (dos.full_path(path, out, reason)) return true;
   out = path;
   return false;
 }
@@ -36,6 +37,7 @@ struct fms_pass {
   dos_binary_file& file;
   int online_count;  // lookups search only the slots sorted before the pass
   int directory_number;
+  int lock_wait_ms;
   int64_t offline_count = 0;
 };
 
@@ -50,42 +52,76 @@ void take_name(const char* record, char (&name)[name_length_max + 1]) {
   name[length] = '\0';
 }
 
-// Writes the whole record back with its new mark.
-bool rewrite_mark(fms_pass& pass, char* record, int64_t offset, char mark) {
-  record[mark_offset] = mark;
-  if (pass.file.write_at(offset, record,
-                         static_cast<size_t>(pass.run.record_length)))
-    return true;
-  report_problem(
-      pass.run,
-      "Cannot write %s at byte %lld: %s; the offline pass stopped there",
-      pass.path.c_str(), static_cast<long long>(offset),
-      pass.file.error_reason().c_str());
+// The mark a record should have, or 0 when it keeps the one it has.
+char new_mark(const char* record, bool online) {
+  if (online) return record[mark_offset] == mark_offline ? mark_online : 0;
+  return record[mark_offset] == mark_online ? mark_offline : 0;
+}
+
+void count_offline(fms_pass& pass, const char* name) {
+  ++pass.offline_count;
+  append_file_record(pass.run, name, pass.directory_number);
+}
+
+bool stop_pass(fms_pass& pass, const char* doing, int64_t offset,
+               const std::string& reason) {
+  report_problem(pass.run, "Cannot %s %s at byte %lld: %s; the offline pass stopped there",
+                 doing, pass.path.c_str(), static_cast<long long>(offset),
+                 reason.c_str());
   return false;
 }
 
+// Another program may have changed the record since its block was read:
+// under a lock it is read again and handled from what it holds now, and
+// only its mark byte is written. A record that is gone now is left alone.
+bool change_mark(fms_pass& pass, int64_t offset) {
+  run_state& run = pass.run;
+  const size_t length = static_cast<size_t>(run.record_length);
+  switch (pass.file.lock_region(offset, length, pass.lock_wait_ms)) {
+    case dos_lock_result::locked:
+      break;
+    case dos_lock_result::held_by_another:
+      return stop_pass(pass, "lock", offset,
+                       "another program held the record for " +
+                           std::to_string(pass.lock_wait_ms / 1000) + " seconds");
+    case dos_lock_result::failed:
+      return stop_pass(pass, "lock", offset, pass.file.error_reason());
+  }
+  char record[record_length_max];
+  const long got = pass.file.read_at(offset, record, length);
+  bool going_on = true;
+  if (got < 0) {
+    going_on = stop_pass(pass, "read", offset, pass.file.error_reason());
+  } else if (got == static_cast<long>(length) &&
+             record[run.record_length - 3] != skip_flag) {
+    char name[name_length_max + 1];
+    take_name(record, name);
+    const bool online = is_online(run, name, pass.online_count);
+    const char mark = new_mark(record, online);
+    if (mark != 0 && !pass.file.write_at(offset + mark_offset, &mark, 1)) {
+      going_on = stop_pass(pass, "write", offset, pass.file.error_reason());
+    } else if (mark != 0) {
+      ++(online ? run.replaced_count : run.deleted_count);
+      run.dos.print(online ? "File replaced: %12.12s\n" : "File deleted:  %12.12s\n",
+                    record);
+    }
+    if (going_on && !online) count_offline(pass, name);
+  }
+  pass.file.unlock_region(offset, length);
+  return going_on;
+}
+
 // False when the pass must stop.
-bool visit_record(fms_pass& pass, char* record, int64_t offset) {
+bool visit_record(fms_pass& pass, const char* record, int64_t offset) {
   run_state& run = pass.run;
   spinner_step(run);
   if (record[run.record_length - 3] == skip_flag) return true;
 
   char name[name_length_max + 1];
   take_name(record, name);
-  if (is_online(run, name, pass.online_count)) {
-    if (record[mark_offset] != mark_offline) return true;
-    if (!rewrite_mark(pass, record, offset, mark_online)) return false;
-    ++run.replaced_count;
-    run.dos.print("File replaced: %12.12s\n", record);
-    return true;
-  }
-  if (record[mark_offset] == mark_online) {
-    if (!rewrite_mark(pass, record, offset, mark_offline)) return false;
-    ++run.deleted_count;
-    run.dos.print("File deleted:  %12.12s\n", record);
-  }
-  ++pass.offline_count;
-  append_file_record(run, name, pass.directory_number);
+  const bool online = is_online(run, name, pass.online_count);
+  if (new_mark(record, online) != 0) return change_mark(pass, offset);
+  if (!online) count_offline(pass, name);
   return true;
 }
 
@@ -102,11 +138,7 @@ bool read_block(fms_pass& pass, std::vector<char>& block, int64_t first,
                                      : "the file ended after " +
                                            std::to_string(got) + " of " +
                                            std::to_string(wanted) + " bytes";
-  report_problem(
-      pass.run,
-      "Cannot read %s at byte %lld: %s; the offline pass stopped there",
-      pass.path.c_str(), static_cast<long long>(offset), reason.c_str());
-  return false;
+  return stop_pass(pass, "read", offset, reason);
 }
 
 // From the last record to the first, serving each from a block read
@@ -130,7 +162,7 @@ bool visit_records(fms_pass& pass) {
     const int64_t first = std::max<int64_t>(0, end - block_records);
     if (!read_block(pass, block, first, end)) return false;
     for (int64_t i = end - 1; i >= first; --i) {
-      char* record = block.data() + (i - first) * record_length;
+      const char* record = block.data() + (i - first) * record_length;
       if (!visit_record(pass, record, i * record_length)) return false;
     }
     end = first;
@@ -146,11 +178,18 @@ bool read_record_length(const char* width, int& record_length,
   while (*p == ' ' || *p == '\t') ++p;
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
   // Past the largest valid width, further digits only need to keep the
   // value out of range, so it stops growing there.
   int64_t value = 0;
   for (; *p >= '0' && *p <= '9'; ++p)
     if (value <= record_length_max) value = value * 10 + (*p - '0');
+  const bool has_digits = p > digits;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!has_digits || *p != '\0') {
+    message = "Width \"" + std::string(width) + "\" is not a number";
+    return false;
+  }
 
   const int64_t length = (negative ? -value : value) + width_offset;
   if (length < record_length_min || length > record_length_max) {
@@ -165,7 +204,8 @@ bool read_record_length(const char* width, int& record_length,
 
 void prepare_offline(run_state& run, const char* fms_file,
                      const char* macro_file, offline_setup& setup) {
-  setup.fms_path_formed = full_path_or_given(run.dos, fms_file, setup.fms_path);
+  setup.fms_path_formed = full_path_or_given(run.dos, fms_file, setup.fms_path,
+                                             &setup.fms_path_problem);
   std::string macro_path;
   full_path_or_given(run.dos, macro_file, macro_path);
   upper_case(macro_path.data());
@@ -173,12 +213,18 @@ void prepare_offline(run_state& run, const char* fms_file,
 }
 
 int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
-  if (!setup.fms_path_formed) return 0;
-  std::unique_ptr<dos_binary_file> file =
-      run.dos.open_binary_update(setup.fms_path.c_str());
-  if (!file) return 0;
+  std::string reason = setup.fms_path_problem;
+  std::unique_ptr<dos_binary_file> file;
+  if (setup.fms_path_formed)
+    file = run.dos.open_binary_update(setup.fms_path.c_str(), reason);
+  if (!file) {
+    report_problem(run, "Cannot open %s: %s; the offline pass did not run",
+                   setup.fms_path.c_str(), reason.c_str());
+    return 0;
+  }
 
-  fms_pass pass{run, setup.fms_path, *file, run.file_count, position + 1};
+  fms_pass pass{run,          setup.fms_path,     *file,
+                run.file_count, position + 1, setup.lock_wait_ms};
   const bool completed = visit_records(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.

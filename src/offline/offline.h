@@ -16,7 +16,10 @@ bool read_record_length(const char* width, int& record_length,
 struct offline_setup {
   std::string fms_path;
   bool fms_path_formed = false;
+  std::string fms_path_problem;  // why no full path formed
   std::string entry_text;
+  // How long the pass waits for a record that another program has locked.
+  int lock_wait_ms = 10000;
 };
 void prepare_offline(run_state& run, const char* fms_file,
                      const char* macro_file, offline_setup& setup);
@@ -24,8 +27,10 @@ void prepare_offline(run_state& run, const char* fms_file,
 // Marks and unmarks FMS records in place and appends a record under
 // directory number position + 1 for every offline file; returns the
 // offline count. Needs a record_length that read_record_length accepted
-// and the file table sorted. A failing read or write stops the pass with
-// a message and marks the run incomplete.
+// and the file table sorted. An FMS file that cannot be opened, a failing
+// read or write and a lock held too long each stop the pass with a
+// message and mark the run incomplete. Only mark bytes are written, each
+// under a lock on its record, from the record as it is then.
 int64_t offline_pass(run_state& run, const offline_setup& setup, int position);
 
 void spinner_step(run_state& run);

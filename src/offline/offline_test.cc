@@ -195,6 +195,8 @@ TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
             (std::vector<std::string>{"OLD.ZIP", "GONE.ARJ", "OLD.ZIP"}));
 }
 
+// One that cannot be opened is reported; one without a whole record is
+// simply empty.
 TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
   struct row {
     const char* title;
@@ -202,16 +204,23 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
     bool exists;  // T:\FILES.FMS, holding `bytes`
     std::string bytes;
     bool read_only;
+    std::string message;
   };
   const std::string record = fms_record(38, "OLD.ZIP DESCR", ' ');
+  const std::string not_run = "; the offline pass did not run\r\n";
   const row rows[] = {
-      {"missing", "T:\\FILES.FMS", false, "", false},
-      {"read-only", "T:\\FILES.FMS", true, record, true},
-      {"empty", "T:\\FILES.FMS", true, "", false},
+      {"missing", "T:\\FILES.FMS", false, "", false,
+       "Cannot open T:\\FILES.FMS: No such file or directory" + not_run},
+      {"read-only", "T:\\FILES.FMS", true, record, true,
+       "Cannot open T:\\FILES.FMS: Permission denied" + not_run},
+      {"empty", "T:\\FILES.FMS", true, "", false, ""},
       {"shorter than a record", "T:\\FILES.FMS", true, record.substr(0, 37),
-       false},
-      {"a folder", "T:\\FOLDER", false, "", false},
-      {"no full path", "Q:FILES.FMS", false, "", false},
+       false, ""},
+      {"a folder", "T:\\FOLDER", false, "", false,
+       "Cannot open T:\\FOLDER: Is a directory" + not_run},
+      {"no full path", "Q:FILES.FMS", false, "", false,
+       "Cannot open Q:FILES.FMS: drive Q: does not exist "
+       "(TARVOLIN_DRIVE_Q is not set)" + not_run},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
@@ -224,11 +233,11 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
 
     EXPECT_EQ(run_pass(run, r.fms_file), 0);
 
-    EXPECT_EQ(drive.console_output(), "");
+    EXPECT_EQ(drive.console_output(), r.message);
     EXPECT_EQ(run.file_count, 3);
     EXPECT_EQ(run.deleted_count, 0);
     EXPECT_EQ(run.replaced_count, 0);
-    EXPECT_FALSE(run.incomplete);
+    EXPECT_EQ(run.incomplete, !r.message.empty());
     if (r.exists)
       EXPECT_EQ(drive.read_file("FILES.FMS"), r.bytes);
     else
@@ -317,38 +326,50 @@ TEST(OfflineSetup, KeepsArgumentsAsGivenWhenNoFullPathForms) {
 }
 
 TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
+  enum outcome { accepted, not_a_number, out_of_range };
   struct row {
     const char* width;
-    int record_length;  // 0: refused
+    outcome verdict;
+    int record_length = 0;
   };
   const row rows[] = {
-      {" 62", 100},
-      {"+0", 38},
-      {"-5", 33},
-      {"abc", 38},
-      {"", 38},
-      {"\t 7", 45},
-      {"12abc", 50},
-      {"+-3", 38},
-      {"0062", 100},
-      {"1 2", 39},
-      {"63", 0},
-      {"-6", 0},
-      {"99999999999999999999", 0},
-      {"-99999999999999999999", 0},
-      {"65574", 0},
+      {" 62", accepted, 100},
+      {"+0", accepted, 38},
+      {"-5", accepted, 33},
+      {"\t 7", accepted, 45},
+      {" +10 ", accepted, 48},
+      {"10\t", accepted, 48},
+      {"0062", accepted, 100},
+      {"abc", not_a_number},
+      {"", not_a_number},
+      {"  ", not_a_number},
+      {"+", not_a_number},
+      {"10abc", not_a_number},
+      {"+-3", not_a_number},
+      {"1 2", not_a_number},
+      {"63", out_of_range},
+      {"-6", out_of_range},
+      {"99999999999999999999", out_of_range},
+      {"-99999999999999999999", out_of_range},
+      {"65574", out_of_range},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string("width '") + r.width + "'");
     int record_length = -1;
     std::string message;
     EXPECT_EQ(read_record_length(r.width, record_length, message),
-              r.record_length != 0);
-    if (r.record_length != 0) {
-      EXPECT_EQ(record_length, r.record_length);
-    } else {
-      EXPECT_EQ(message, std::string("Width ") + r.width +
-                             " is out of range: it must be -5 to 62");
+              r.verdict == accepted);
+    switch (r.verdict) {
+      case accepted:
+        EXPECT_EQ(record_length, r.record_length);
+        break;
+      case not_a_number:
+        EXPECT_EQ(message, std::string("Width \"") + r.width + "\" is not a number");
+        break;
+      case out_of_range:
+        EXPECT_EQ(message, std::string("Width ") + r.width +
+                               " is out of range: it must be -5 to 62");
+        break;
     }
   }
 }

@@ -1,13 +1,9 @@
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/dos.h"
 #include "platform/host_support.h"
-
-namespace {
-
-// A run's transcript is mostly spinner steps of two bytes each: held, they
-// cost a host write per 64 KiB instead of one each.
-constexpr size_t console_buffer_size = 64 * 1024;
-
-}  // namespace
 
 dos_system::~dos_system() { flush_console(); }
 
@@ -20,25 +16,39 @@ void dos_system::print(const char* format, ...) {
 }
 
 // On a terminal one write per message, so that a message without a newline
-// (a prompt, the spinner) shows at once.
+// (a prompt, the spinner) shows at once. The count of bytes held grows only
+// once they are in place, so a stop signal never writes a byte not yet set.
 void dos_system::write_console(const char* text, size_t size) {
   if (size == 0) return;
-  if (!console_buffer_)
-    console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
   char* buffer = console_buffer_.get();
+  size_t used = console_used_;
   for (const char* end = text + size; text < end; ++text) {
     // Room for a CR and the byte itself.
-    if (console_used_ + 2 > console_buffer_size) flush_console();
-    if (*text == '\n') buffer[console_used_++] = '\r';
-    buffer[console_used_++] = *text;
+    if (used + 2 > console_buffer_size) {
+      console_used_ = used;
+      flush_console();
+      used = 0;
+    }
+    if (*text == '\n') buffer[used++] = '\r';
+    buffer[used++] = *text;
   }
+  console_used_ = used;
   console_at_line_start_ = text[-1] == '\n';
   if (console_is_terminal_) flush_console();
 }
 
-// A console that cannot be written to has nobody to tell.
+// A console that cannot be written to has nobody to tell. What is written
+// is counted as it goes, so that a stop signal writes only the rest.
 void dos_system::flush_console() {
-  if (console_used_ == 0) return;
-  write_all(console_handle_, console_buffer_.get(), console_used_);
+  const size_t used = console_used_;
+  while (console_written_ < used) {
+    const ssize_t count = ::write(console_handle_,
+                                  console_buffer_.get() + console_written_,
+                                  used - console_written_);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    console_written_ += static_cast<size_t>(count);
+  }
   console_used_ = 0;
+  console_written_ = 0;
 }

@@ -4,6 +4,7 @@
 // names, directory search, text and binary files and the console. Callers
 // speak DOS only; how each service is done on the host stays in this room.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,6 +19,9 @@ constexpr unsigned dos_attribute_ordinary = 0x20;  // ordinary files only
 // Where each drive's root lies on the host; an empty root means no drive.
 struct dos_drive_map {
   std::string host_root[26];
+  // A drive without a root was set to the empty text rather than left out;
+  // only the message that names the missing drive differs.
+  bool set_empty[26] = {};
   std::string host_working_dir;  // empty: the process's own
 };
 
@@ -50,6 +54,10 @@ struct dos_find {
   char name[13] = {};  // the match's DOS name
   std::vector<std::string> matches;
   size_t next = 0;
+  // Why the search may have missed files: a missing drive, a folder on the
+  // way that cannot be read. Empty when it saw everything, also when the
+  // folder does not exist, which is how files go offline.
+  std::string failure;
 };
 
 // A text file opened for reading ("rt"): CR LF reads as LF, a lone CR
@@ -124,10 +132,13 @@ class dos_output_file {
   std::string error_reason_;
   // Set when the handle is a hidden file that close() renames over target_.
   std::string temp_path_;
+  int temp_slot_ = -1;  // where a stop signal finds temp_path_
   std::string target_;
   unsigned permissions_ = 0;
   dos_system* system_ = nullptr;  // whose directory listings to refresh
 };
+
+enum class dos_lock_result { locked, held_by_another, failed };
 
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file {
@@ -141,6 +152,10 @@ class dos_binary_file {
   // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
   long read_at(int64_t offset, void* data, size_t size);
   bool write_at(int64_t offset, const void* data, size_t size);
+  // Locks `size` bytes at `offset` against other programs, waiting at most
+  // `wait_ms` for one that holds them; unlock_region gives them back.
+  dos_lock_result lock_region(int64_t offset, size_t size, int wait_ms);
+  void unlock_region(int64_t offset, size_t size);
   bool close();
   const std::string& error_reason() const { return error_reason_; }
 
@@ -166,20 +181,38 @@ class dos_system {
   dos_system& operator=(const dos_system&) = delete;
 
   // The absolute DOS path of `path`, at most dos_max_path characters;
-  // false when it cannot be formed.
-  bool full_path(const char* path, std::string& full);
+  // false when it cannot be formed, with the reason when one is asked for.
+  bool full_path(const char* path, std::string& full,
+                 std::string* reason = nullptr);
 
-  // Directory search; false when there is no (further) match.
+  // Directory search; false when there is no (further) match. Finds
+  // ordinary files only: the one mask the program uses,
+  // dos_attribute_ordinary, whatever `attributes` holds.
   bool find_first(const char* spec, unsigned attributes, dos_find& find);
   bool find_next(dos_find& find);
 
-  // Null when the file cannot be opened.
-  std::unique_ptr<dos_text_reader> open_text_read(const char* path);
-  std::unique_ptr<dos_binary_file> open_binary_update(const char* path);
-  // Null, with the host's reason, when the file cannot be created.
+  // Null, with the reason, when the file cannot be opened. A folder or a
+  // device cannot be opened as a file. Every file opened is an input of the
+  // run, which no output may replace.
+  std::unique_ptr<dos_text_reader> open_text_read(const char* path,
+                                                  std::string& reason);
+  std::unique_ptr<dos_binary_file> open_binary_update(const char* path,
+                                                      std::string& reason);
+  // True when the path names something on the host: a file, a folder, a
+  // device.
+  bool exists(const char* path);
+  // Makes an existing file an input of the run without opening it.
+  void protect_input(const char* path);
+  // Null, with the reason, when the file cannot be created, also when it
+  // is an input of the run.
   std::unique_ptr<dos_output_file> create_output(const char* path,
                                                  dos_file_mode mode,
                                                  std::string& reason);
+
+  // From here on SIGINT, SIGTERM and SIGHUP write out the console's text,
+  // remove the hidden files being written, print one line saying the run
+  // was stopped and end the process by the same signal.
+  void stop_cleanly_on_signals();
 
   // Console: standard output, "\n" as CR LF. On a terminal each print is
   // shown at once; redirected (a file, a pipe) the text is held until the
@@ -193,16 +226,37 @@ class dos_system {
  private:
   struct drive {
     bool exists = false;
+    bool set_empty = false;
     std::string host_root;
     std::string current_dir;  // DOS form below the root: "" or "\A\B"
   };
+  // A file opened as an input, by its identity on the host.
+  struct input_file {
+    uint64_t device;
+    uint64_t inode;
+    std::string name;  // as the run gave it
+  };
 
   void set_current_directory(const std::string& host_working_dir);
-  bool host_path(const std::string& full, std::string& host);
+  // Why the drive of index `drive_number` does not exist, for the user.
+  std::string missing_drive_text(int drive_number) const;
+  // The host path of a full DOS path; false only for a missing drive. With
+  // `unreadable`, says which folder on the way could not be listed.
+  bool host_path(const std::string& full, std::string& host,
+                 std::string* unreadable = nullptr);
   // full_path, then host_path.
-  bool resolve(const char* path, std::string& host);
+  bool resolve(const char* path, std::string& host, std::string& reason);
+  void add_input(int handle, const char* name);
+  // The input that the host file `host` is, or null.
+  const input_file* input_at(const std::string& host) const;
+  // The handler that stop_cleanly_on_signals installs.
+  static void on_stop_signal(int signal_number);
   // One host directory as DOS sees it, listed once for the whole run.
   struct listing {
+    // Why the folder could not be read whole: 0 when it was, and when
+    // there is no such folder.
+    int error = 0;
+    bool opened = false;  // the folder exists and could be opened
     std::vector<char> text;  // every name the entries show
     std::vector<dos_dir_entry> entries;  // in the host's order
     // The entries a search can return, in byte order of their DOS names.
@@ -220,12 +274,20 @@ class dos_system {
   int current_drive_ = -1;
   int console_handle_;
   bool console_is_terminal_;
-  bool console_at_line_start_ = true;
-  // DOS text not yet written: console_used_ bytes of console_buffer_.
+  std::atomic<bool> console_at_line_start_ = true;
+  // DOS text not yet written: bytes console_written_ .. console_used_ of
+  // console_buffer_. Atomic, so that a stop signal can write them out.
   std::unique_ptr<char[]> console_buffer_;
-  size_t console_used_ = 0;
+  std::atomic<size_t> console_used_ = 0;
+  std::atomic<size_t> console_written_ = 0;
   std::map<std::string, listing> listings_;
+  std::vector<input_file> inputs_;
 };
+
+// Before anything else is opened: each of the standard handles 0, 1 and 2
+// that is closed is opened on the null device, so that no file of the run
+// takes its number.
+void open_standard_handles();
 
 // Starts the DOS services; the console writes to standard output unless
 // another host handle is given.

@@ -146,17 +146,32 @@ std::vector<std::string> assign_dos_name_views(
   const size_t count = host_names.size();
   std::vector<std::string> dos_names(count);
   std::vector<uint32_t> needing_alias;
-  // Names that differ only in case all show as the same DOS name.
+  // Of valid names that differ only in case, the first in byte order keeps
+  // the upper-case form; the others are aliased as long names are, so that
+  // each DOS name leads to one file.
+  text_table upper_forms(count);
   for (size_t i = 0; i < count; ++i) {
     const std::string_view host_name = host_names[i];
-    if (is_valid_name(host_name)) {
-      std::string& dos_name = dos_names[i];
-      dos_name.resize(host_name.size());
-      std::transform(host_name.begin(), host_name.end(), dos_name.begin(),
-                     ascii_upper);
-    } else {
+    if (!is_valid_name(host_name)) {
       needing_alias.push_back(static_cast<uint32_t>(i));
+      continue;
     }
+    std::string upper(host_name.size(), ' ');
+    std::transform(host_name.begin(), host_name.end(), upper.begin(), ascii_upper);
+    auto [owner, added] = upper_forms.insert(upper);
+    if (added) {
+      *owner = static_cast<int>(i);
+      dos_names[i] = std::move(upper);
+      continue;
+    }
+    uint32_t loser = static_cast<uint32_t>(i);
+    if (host_name < host_names[*owner]) {
+      loser = static_cast<uint32_t>(*owner);
+      dos_names[i] = std::move(upper);
+      dos_names[loser].clear();
+      *owner = static_cast<int>(i);
+    }
+    needing_alias.push_back(loser);
   }
   if (needing_alias.empty()) return dos_names;
 

@@ -68,11 +68,22 @@ TEST(AssignDosNames, AliasesAvoidRealNamesAndEachOther) {
                                            "THISIS~2"}));
 }
 
-TEST(AssignDosNames, ValidNamesThatDifferOnlyInCaseShowAlike) {
-  std::vector<std::string> dos =
-      assign_dos_names({"readme.txt", "README.TXT", "ReadMe.Txt", "readme.text"});
-  EXPECT_EQ(dos, (std::vector<std::string>{"README.TXT", "README.TXT", "README.TXT",
-                                           "README~1.TEX"}));
+// Of valid names alike but for case, the first in byte order keeps the
+// upper-case form; the others are aliased in the same pass as long names.
+TEST(AssignDosNames, ValidNamesThatDifferOnlyInCaseGetAliasesButTheFirst) {
+  struct row {
+    std::vector<std::string> host;
+    std::vector<std::string> dos;
+  };
+  const row rows[] = {
+      {{"readme.txt", "README.TXT", "ReadMe.Txt", "readme.text"},
+       {"README~2.TXT", "README.TXT", "README~1.TXT", "README~1.TEX"}},
+      {{"xt_dscp.h", "xt_DSCP.h"}, {"XT_DSC~1.H", "XT_DSCP.H"}},
+      // The alias goes round a real name that holds a "~".
+      {{"abc", "ABC~1", "Abc"}, {"ABC~2", "ABC~1", "ABC"}},
+      {{"   ", "...", ". ."}, {"_~1", "_~3", "_~2"}},
+  };
+  for (const row& r : rows) EXPECT_EQ(assign_dos_names(r.host), r.dos);
 }
 
 TEST(AssignDosNames, TheTenthAliasShortensTheBase) {

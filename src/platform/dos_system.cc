@@ -31,7 +31,9 @@ bool lies_under(const std::string& host_path, const std::string& root) {
 dos_system::dos_system(const dos_drive_map& map, int console_handle)
     : console_handle_(console_handle),
       console_is_terminal_(isatty(console_handle) == 1) {
+  console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
   for (int i = 0; i < 26; ++i) {
+    drives_[i].set_empty = map.set_empty[i];
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;
     drives_[i].host_root = canonical(map.host_root[i]);
@@ -75,6 +77,12 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
     disk.current_dir += "\\" + dos_name;
     host = host_child(host, step);
   }
+}
+
+std::string dos_system::missing_drive_text(int drive_number) const {
+  const char letter = static_cast<char>('A' + drive_number);
+  return std::string("drive ") + letter + ": does not exist (TARVOLIN_DRIVE_" +
+         letter + (drives_[drive_number].set_empty ? " is empty)" : " is not set)");
 }
 
 std::unique_ptr<dos_system> start_dos(const dos_drive_map& map,

@@ -24,6 +24,7 @@ bool read_drive_map(dos_drive_map& map, std::string& message) {
       continue;
     }
     map.host_root[drive] = value;
+    map.set_empty[drive] = *value == '\0';
     if (*value != '\0' && !is_directory(value)) {
       message = variable + " is \"" + value +
                 "\", which is not an existing directory";

@@ -4,21 +4,30 @@
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
-// Every search finds ordinary files only, whatever the mask: the program
-// searches with dos_attribute_ordinary alone. The listing keeps those in
-// DOS-name order already, so a search only filters.
+// The listing keeps the ordinary files in DOS-name order already, so a
+// search only filters.
 bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
                             dos_find& find) {
   find.matches.clear();
   find.next = 0;
+  find.failure.clear();
   std::string full;
-  if (!full_path(spec, full)) return false;
+  if (!full_path(spec, full, &find.failure)) return false;
   size_t last_separator = full.rfind('\\');
   std::string directory = full.substr(0, std::max<size_t>(last_separator, 3));
   const dos_wildcard pattern(full.c_str() + last_separator + 1);
   std::string host_dir;
-  if (!host_path(directory, host_dir)) return false;
+  std::string unreadable;
+  if (!host_path(directory, host_dir, &unreadable)) {
+    find.failure = missing_drive_text(full[0] - 'A');
+    return false;
+  }
   const listing& found = read_listing(host_dir);
+  if (found.error != 0)
+    find.failure = unreadable_folder_text(directory, found.error);
+  else if (!found.opened)
+    // The folder may be there under a name that an unlisted folder hid.
+    find.failure = unreadable;
   find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {
     const std::string_view name = found.entries[index].dos_name;

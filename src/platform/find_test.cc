@@ -140,7 +140,8 @@ TEST_F(Find, AliasesStayTheSameFromRunToRun) {
 class HostPath : public ::testing::Test {
  protected:
   std::string content_of(const char* path) {
-    auto file = drive.dos().open_text_read(path);
+    std::string reason;
+    auto file = drive.dos().open_text_read(path, reason);
     if (!file) return "(cannot open)";
     char line[64];
     file->read_line(line, 63);
@@ -161,7 +162,8 @@ TEST_F(HostPath, StepsAreFoundExactlyThenWithoutCaseThenByAlias) {
       {"T:\\README.TXT", "upper"},
       {"T:\\ReadMe.Txt", "mixed"},
       {"T:\\rEADME.tXT", "upper"},
-      {"T:\\README~1.TXT", "(cannot open)"},
+      {"T:\\README~1.TXT", "mixed"},
+      {"T:\\README~2.TXT", "lower"},
       {"T:\\SUBDIR~1\\inner\\THISIS~1", "deep"},
       {"T:\\subdir~1\\INNER\\thisis~1", "deep"},
       {"T:\\sub dir\\inner\\thisisatest", "deep"},
@@ -211,6 +213,28 @@ TEST_F(HostPath, AStepNotFoundKeepsItsText) {
   ASSERT_TRUE(file) << reason;
   file->close(reason);
   EXPECT_TRUE(drive.exists("Out Dir/NEW.IDX"));
+}
+
+// Each DOS name a search gives opens its own host file, also where host
+// names differ only in case.
+TEST_F(HostPath, EachFoundNameOpensItsOwnFile) {
+  for (const char* name : {"xt_DSCP.h", "xt_dscp.h", "README.TXT", "readme.txt",
+                           "ReadMe.txt", "   ", "plain.zip"})
+    drive.write_file(name, name);
+  std::vector<std::pair<std::string, std::string>> found;
+  dos_find find;
+  for (bool more = drive.dos().find_first("T:\\*.*", dos_attribute_ordinary, find);
+       more; more = drive.dos().find_next(find))
+    found.emplace_back(find.name, content_of(("T:\\" + std::string(find.name)).c_str()));
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"PLAIN.ZIP", "plain.zip"},
+                       {"README.TXT", "README.TXT"},
+                       {"README~1.TXT", "ReadMe.txt"},
+                       {"README~2.TXT", "readme.txt"},
+                       {"XT_DSCP.H", "xt_DSCP.h"},
+                       {"XT_DSC~1.H", "xt_dscp.h"},
+                       {"_~1", "   "},
+                   }));
 }
 
 }  // namespace

@@ -33,30 +33,43 @@ bool add_steps(const std::string& path, std::vector<std::string>& steps) {
 
 }  // namespace
 
-bool dos_system::full_path(const char* path, std::string& full) {
+bool dos_system::full_path(const char* path, std::string& full,
+                           std::string* reason) {
+  auto fail = [reason](const std::string& why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+  };
   std::string rest = path;
   int drive_number = current_drive_;
   if (rest.size() >= 2 && rest[1] == ':') {
     drive_number = drive_index(rest[0]);
+    if (drive_number < 0)
+      return fail("\"" + rest.substr(0, 1) + "\" is not a drive letter");
     rest.erase(0, 2);
   }
   // An empty path names nothing, not the current directory.
-  if (drive_number < 0 || path[0] == '\0') return false;
+  if (path[0] == '\0') return fail("the name is empty");
+  if (drive_number < 0) return fail("there is no drive at all");
   std::vector<std::string> steps;
   bool rooted = !rest.empty() && is_separator(rest[0]);
   if (!rooted) {
     // A missing drive has no current directory to start from.
-    if (!drives_[drive_number].exists) return false;
+    if (!drives_[drive_number].exists)
+      return fail(missing_drive_text(drive_number));
     add_steps(drives_[drive_number].current_dir, steps);
   }
-  if (!add_steps(rest, steps)) return false;
+  const std::string root = {static_cast<char>('A' + drive_number), ':', '\\'};
+  if (!add_steps(rest, steps))
+    return fail("the path climbs above the root of drive " + root.substr(0, 2));
 
-  std::string result = {static_cast<char>('A' + drive_number), ':', '\\'};
+  std::string result = root;
   for (size_t i = 0; i < steps.size(); ++i) {
     if (i > 0) result += '\\';
     result += steps[i];
   }
-  if (result.size() > static_cast<size_t>(dos_max_path)) return false;
+  if (result.size() > static_cast<size_t>(dos_max_path))
+    return fail("the full path is longer than " + std::to_string(dos_max_path) +
+                " characters");
   full = result;
   return true;
 }

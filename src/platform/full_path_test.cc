@@ -106,7 +106,8 @@ TEST_F(CurrentDirectory, StepsShowAsTheirDosNames) {
   drive.drive_map().host_working_dir = drive.host("bbs/Long Folder Name");
   EXPECT_EQ(full("X"), "T:\\BBS\\LONGFO~1\\X");
   // The relative path leads back to the host file through the alias.
-  auto file = drive.dos().open_text_read("list.txt");
+  std::string reason;
+  auto file = drive.dos().open_text_read("list.txt", reason);
   ASSERT_TRUE(file);
   char line[64];
   file->read_line(line, 63);

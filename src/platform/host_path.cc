@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -25,7 +27,8 @@ const dos_dir_entry* find_step(const std::vector<dos_dir_entry>& entries,
 
 }  // namespace
 
-bool dos_system::host_path(const std::string& full, std::string& host) {
+bool dos_system::host_path(const std::string& full, std::string& host,
+                           std::string* unreadable) {
   const drive& disk = drives_[full[0] - 'A'];
   if (!disk.exists) return false;
   std::string path = disk.host_root;
@@ -35,8 +38,13 @@ bool dos_system::host_path(const std::string& full, std::string& host) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
     std::string step = full.substr(start, end - start);
+    const listing& folder = read_listing(path);
+    // Unlisted, a folder's steps can only be taken by their exact names.
+    if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
+      *unreadable = unreadable_folder_text(full.substr(0, std::max<size_t>(start - 1, 3)),
+                                           folder.error);
     // A step not found keeps its text: a created file gets that name.
-    const dos_dir_entry* entry = find_step(list_directory(path), step);
+    const dos_dir_entry* entry = find_step(folder.entries, step);
     path = host_child(path, entry ? std::string(entry->host_name) : step);
     start = end + 1;
   }
@@ -44,7 +52,11 @@ bool dos_system::host_path(const std::string& full, std::string& host) {
   return true;
 }
 
-bool dos_system::resolve(const char* path, std::string& host) {
+bool dos_system::resolve(const char* path, std::string& host,
+                         std::string& reason) {
   std::string full;
-  return full_path(path, full) && host_path(full, host);
+  if (!full_path(path, full, &reason)) return false;
+  if (host_path(full, host)) return true;
+  reason = missing_drive_text(full[0] - 'A');
+  return false;
 }

@@ -42,6 +42,10 @@ int write_all(int handle, const char* data, size_t size) {
 
 std::string host_error_text(int error) { return strerror(error); }
 
+std::string unreadable_folder_text(const std::string& dos_folder, int error) {
+  return "the folder " + dos_folder + " cannot be read: " + host_error_text(error);
+}
+
 std::string to_dos_text(const char* data, size_t size) {
   std::string text;
   text.reserve(size + size / 16);

@@ -3,12 +3,18 @@
 // Helpers shared by the files of the platform room only; nothing outside
 // src/platform includes this.
 
+#include <signal.h>
+
 #include <cstdarg>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A run's transcript is mostly spinner steps of two bytes each: held, they
+// cost a host write per 64 KiB instead of one each.
+constexpr size_t console_buffer_size = 64 * 1024;
 
 // The printf-style text, however long it gets; on the stack when it is
 // short, which nearly every message and line is.
@@ -35,6 +41,9 @@ int write_all(int handle, const char* data, size_t size);
 
 // The host's reason text for an errno value.
 std::string host_error_text(int error);
+
+// Why a search may have missed files in the DOS folder `dos_folder`.
+std::string unreadable_folder_text(const std::string& dos_folder, int error);
 
 // "\n" as CR LF, the DOS text form.
 std::string to_dos_text(const char* data, size_t size);
@@ -63,3 +72,27 @@ class dos_wildcard {
 
 // `directory` + "/" + `name`, without doubling the separator after "/".
 std::string host_child(const std::string& directory, const std::string& name);
+
+// Hidden files being written, which a stop signal removes. Hold a name
+// right after creating its file, with stop signals held off in between;
+// release it once the file is renamed or removed. -1 when no slot is free.
+int hold_temp_name(const std::string& host_path);
+void release_temp_name(int slot);
+
+// Holds SIGINT, SIGTERM and SIGHUP off while it lives.
+class stop_signals_held {
+ public:
+  stop_signals_held();
+  ~stop_signals_held();
+  stop_signals_held(const stop_signals_held&) = delete;
+  stop_signals_held& operator=(const stop_signals_held&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Why the host path may not be followed for writing: a symbolic link on
+// the way lies in a folder that anyone may write and that has the sticky
+// bit, and belongs neither to this user nor to the folder's owner (the
+// rule of Linux's protected_symlinks). Empty when it may.
+std::string shared_link_problem(const std::string& host_path);

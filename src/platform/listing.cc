@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -74,7 +75,14 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
   std::vector<host_name> names;
   std::vector<char>& text = result.text;
   if (DIR* directory = opendir(host_dir.c_str())) {
-    while (const dirent* entry = readdir(directory)) {
+    result.opened = true;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(directory);
+      if (entry == nullptr) {
+        result.error = errno;
+        break;
+      }
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       names.push_back({static_cast<uint32_t>(text.size()),
@@ -83,6 +91,8 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
       text.insert(text.end(), name.data(), name.data() + name.size() + 1);
     }
     closedir(directory);
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    result.error = errno;
   }
 
   std::vector<std::string_view> host_names;

@@ -66,12 +66,27 @@ bool names_wildcard(const std::string& host) {
   return host.find_first_of("?*", host.rfind('/') + 1) != std::string::npos;
 }
 
-// What is on disk after a rename must survive a crash too.
-void sync_directory(const std::string& directory) {
+// What is on disk after a rename must survive a crash too. 0 or the errno.
+int sync_directory(const std::string& directory) {
   int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  fsync(handle);
+  if (handle < 0) return errno;
+  const int error = fsync(handle) != 0 ? errno : 0;
   ::close(handle);
+  return error;
+}
+
+// A pipe or a device is written straight. A pipe is opened without
+// waiting, so that one nobody reads fails at once instead of hanging.
+int open_straight(const std::string& target, int& handle) {
+  handle = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (handle < 0) return errno;
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(handle);
+    return error;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -139,7 +154,7 @@ void dos_output_file::replace_target() {
     fail(errno);
   if (error_reason_.empty()) {
     temp_path_.clear();
-    sync_directory(parent_of(target_));
+    if (int error = sync_directory(parent_of(target_))) fail(error);
   }
   discard();
 }
@@ -149,6 +164,8 @@ void dos_output_file::discard() {
   handle_ = -1;
   if (!temp_path_.empty()) unlink(temp_path_.c_str());
   temp_path_.clear();
+  release_temp_name(temp_slot_);
+  temp_slot_ = -1;
   if (system_ != nullptr) system_->forget_directory(target_);
   system_ = nullptr;
 }
@@ -178,10 +195,12 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
     return nullptr;
   };
   std::string host;
-  if (!resolve(path, host)) return refuse(ENOENT);
+  if (!resolve(path, host, reason)) return nullptr;
   // DOS cannot create a name that holds a wildcard.
   if (names_wildcard(host)) return refuse(EINVAL);
   forget_directory(host);
+  reason = shared_link_problem(host);
+  if (!reason.empty()) return nullptr;
 
   std::string target = host;
   if (int error = follow_links(target)) return refuse(error);
@@ -193,6 +212,10 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   struct stat status;
   const bool exists = stat(target.c_str(), &status) == 0;
   if (!exists && errno != ENOENT) return refuse(errno);
+  if (const input_file* input = input_at(target)) {
+    reason = "it is the input file " + input->name;
+    return nullptr;
+  }
   if (exists) {
     if (S_ISDIR(status.st_mode)) return refuse(EISDIR);
     if ((status.st_mode & 0222) == 0) return refuse(EACCES);
@@ -202,18 +225,32 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
 
   // A device or a pipe cannot be replaced, only written.
   if (exists && !S_ISREG(status.st_mode)) {
-    int handle = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (handle < 0) return refuse(errno);
+    int handle;
+    if (int error = open_straight(target, handle)) {
+      if (error == ENXIO && S_ISFIFO(status.st_mode)) {
+        reason = "it is a pipe that no program reads";
+        return nullptr;
+      }
+      return refuse(error);
+    }
     return std::make_unique<dos_output_file>(handle, mode);
   }
 
-  // Hidden, so that no directory search sees it.
+  // Hidden, so that no directory search sees it; named at once for a stop
+  // signal to remove.
   std::string temp = host_child(
       directory, "." + base_of(target).substr(0, temp_base_max) + ".XXXXXX");
-  int handle = mkostemp(temp.data(), O_CLOEXEC);
-  if (handle < 0) return refuse(errno);
+  int handle;
+  int slot;
+  {
+    stop_signals_held held;
+    handle = mkostemp(temp.data(), O_CLOEXEC);
+    if (handle < 0) return refuse(errno);
+    slot = hold_temp_name(temp);
+  }
   auto file = std::make_unique<dos_output_file>(handle, mode);
   file->temp_path_ = temp;
+  file->temp_slot_ = slot;
   file->target_ = target;
   file->permissions_ =
       exists ? status.st_mode & 0777 : 0666 & ~current_umask();

@@ -121,8 +121,9 @@ TEST_F(OutputFile, WhatCannotBeCreatedFailsAndCreatesNothing) {
   const std::pair<const char*, const char*> rows[] = {
       {"T:\\FOLDER", "Is a directory"},
       {"T:\\NODIR\\NEW.TXT", "No such file or directory"},
-      {"Q:\\NEW.TXT", "No such file or directory"},
-      {"T:\\..\\NEW.TXT", "No such file or directory"},
+      {"Q:\\NEW.TXT", "drive Q: does not exist (TARVOLIN_DRIVE_Q is not set)"},
+      {"T:\\..\\NEW.TXT", "the path climbs above the root of drive T:"},
+      {"", "the name is empty"},
       {"T:\\NEW?.TXT", "Invalid argument"},
       {"T:\\*.TXT", "Invalid argument"},
   };
@@ -297,7 +298,8 @@ class BinaryFile : public ::testing::Test {
 
 TEST_F(BinaryFile, ReadsAndRewritesInPlace) {
   drive.write_file("FMS.DAT", std::string("0123456789\r\n\x1A\x00", 14));
-  auto file = drive.dos().open_binary_update("t:\\fms.dat");
+  std::string reason;
+  auto file = drive.dos().open_binary_update("t:\\fms.dat", reason);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->length(), 14);
   char bytes[8] = {};
@@ -316,16 +318,29 @@ TEST_F(BinaryFile, OpensOnlyAnExistingWritableFile) {
   drive.make_dir("FOLDER");
   drive.write_file("RO.DAT", "keep");
   fs::permissions(drive.host("RO.DAT"), fs::perms::owner_read);
-  for (const char* path : {"T:\\MISSING.DAT", "T:\\NODIR\\X.DAT", "T:\\FOLDER",
-                           "T:\\RO.DAT", "Q:\\X.DAT"}) {
-    EXPECT_FALSE(drive.dos().open_binary_update(path)) << path;
+  struct row {
+    const char* path;
+    const char* reason;
+  };
+  const row rows[] = {
+      {"T:\\MISSING.DAT", "No such file or directory"},
+      {"T:\\NODIR\\X.DAT", "No such file or directory"},
+      {"T:\\FOLDER", "Is a directory"},
+      {"T:\\RO.DAT", "Permission denied"},
+      {"Q:\\X.DAT", "drive Q: does not exist (TARVOLIN_DRIVE_Q is not set)"},
+  };
+  for (const row& r : rows) {
+    std::string reason;
+    EXPECT_FALSE(drive.dos().open_binary_update(r.path, reason)) << r.path;
+    EXPECT_EQ(reason, r.reason) << r.path;
   }
   EXPECT_FALSE(drive.exists("MISSING.DAT"));
 }
 
 TEST_F(BinaryFile, AWriteErrorIsReported) {
   fs::create_symlink("/dev/full", drive.host("FULL.DAT"));
-  auto file = drive.dos().open_binary_update("T:\\FULL.DAT");
+  std::string reason;
+  auto file = drive.dos().open_binary_update("T:\\FULL.DAT", reason);
   ASSERT_TRUE(file);
   EXPECT_FALSE(file->write_at(0, "x", 1));
   EXPECT_EQ(file->error_reason(), "No space left on device");

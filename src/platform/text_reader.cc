@@ -74,15 +74,36 @@ int dos_text_reader::read_line(char* buffer, int limit) {
   return count;
 }
 
-std::unique_ptr<dos_text_reader> dos_system::open_text_read(const char* path) {
+// A device is refused before it is opened: opening one may wait, and
+// reading one may never end.
+std::unique_ptr<dos_text_reader> dos_system::open_text_read(
+    const char* path, std::string& reason) {
+  constexpr char device_text[] = "it is a device, not a file";
   std::string host;
-  if (!resolve(path, host)) return nullptr;
-  int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) return nullptr;
+  if (!resolve(path, host, reason)) return nullptr;
   struct stat status;
-  if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(handle);
+  if (stat(host.c_str(), &status) == 0 &&
+      (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    reason = device_text;
     return nullptr;
   }
+  int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) {
+    reason = host_error_text(errno);
+    return nullptr;
+  }
+  int error = fstat(handle, &status) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+  if (error == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    ::close(handle);
+    reason = device_text;
+    return nullptr;
+  }
+  if (error != 0) {
+    ::close(handle);
+    reason = host_error_text(error);
+    return nullptr;
+  }
+  add_input(handle, path);
   return std::make_unique<dos_text_reader>(handle);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -36,7 +40,8 @@ std::vector<line_read> read_lines(const std::string& bytes, int limit,
                                   int count) {
   temp_drive drive;
   drive.write_file("TEXT.TXT", bytes);
-  auto file = drive.dos().open_text_read("T:\\TEXT.TXT");
+  std::string reason;
+  auto file = drive.dos().open_text_read("T:\\TEXT.TXT", reason);
   EXPECT_TRUE(file);
   std::vector<line_read> reads;
   std::vector<char> buffer(static_cast<size_t>(limit) + 1);
@@ -132,7 +137,8 @@ TEST(TextReader, AHostReadErrorEndsTheFileAndSaysWhy) {
   temp_drive drive;
   // Reading this process's memory at offset 0 fails with EIO.
   drive.drive_map().host_root['P' - 'A'] = "/proc/self";
-  auto file = drive.dos().open_text_read("P:\\MEM");
+  std::string reason;
+  auto file = drive.dos().open_text_read("P:\\MEM", reason);
   ASSERT_TRUE(file);
   char line[64];
   EXPECT_EQ(file->read_line(line, 63), 0);
@@ -143,16 +149,49 @@ TEST(TextReader, AHostReadErrorEndsTheFileAndSaysWhy) {
   EXPECT_EQ(file->read_line(line, 63), 0);
 }
 
-TEST(TextReader, OpeningFailsForMissingFilesAndFolders) {
+TEST(TextReader, OpeningFailsWithItsReason) {
   temp_drive drive;
   drive.write_file("DIR/FILE.TXT", "x");
   drive.drive_map().host_root['C' - 'A'].clear();
-  for (const char* path :
-       {"T:\\DIR", "T:\\", "T:\\NOFILE.TXT", "T:\\NODIR\\FILE.TXT",
-        "Q:\\DIR\\FILE.TXT", "C:\\DIR\\FILE.TXT", ""}) {
-    EXPECT_FALSE(drive.dos().open_text_read(path)) << path;
+  drive.drive_map().host_root['D' - 'A'] = "/dev";
+  struct row {
+    const char* path;
+    const char* reason;
+  };
+  const row rows[] = {
+      {"T:\\DIR", "Is a directory"},
+      {"T:\\", "Is a directory"},
+      {"T:\\NOFILE.TXT", "No such file or directory"},
+      {"T:\\NODIR\\FILE.TXT", "No such file or directory"},
+      {"Q:\\DIR\\FILE.TXT", "drive Q: does not exist (TARVOLIN_DRIVE_Q is not set)"},
+      {"C:\\DIR\\FILE.TXT", "drive C: does not exist (TARVOLIN_DRIVE_C is not set)"},
+      {"", "the name is empty"},
+      {"T:\\..\\X.TXT", "the path climbs above the root of drive T:"},
+      {"D:\\ZERO", "it is a device, not a file"},
+      {"D:\\NULL", "it is a device, not a file"},
+  };
+  for (const row& r : rows) {
+    std::string reason;
+    EXPECT_FALSE(drive.dos().open_text_read(r.path, reason)) << r.path;
+    EXPECT_EQ(reason, r.reason) << r.path;
   }
-  EXPECT_TRUE(drive.dos().open_text_read("dir\\file.txt"));
+  std::string reason;
+  EXPECT_TRUE(drive.dos().open_text_read("dir\\file.txt", reason));
+}
+
+TEST(TextReader, APipeIsReadAsAFile) {
+  temp_drive drive;
+  ASSERT_EQ(mkfifo(drive.host("PIPE.LST").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(drive.host("PIPE.LST")) << "through a pipe\n";
+  });
+  std::string reason;
+  auto file = drive.dos().open_text_read("T:\\PIPE.LST", reason);
+  ASSERT_TRUE(file) << reason;
+  char line[64];
+  file->read_line(line, 63);
+  EXPECT_STREQ(line, "through a pipe\n");
+  writer.join();
 }
 
 TEST(TextReader, AReadOnlyFileCanBeRead) {
@@ -160,7 +199,8 @@ TEST(TextReader, AReadOnlyFileCanBeRead) {
   drive.write_file("RO.TXT", "read only\n");
   std::filesystem::permissions(drive.host("RO.TXT"),
                                std::filesystem::perms::owner_read);
-  auto file = drive.dos().open_text_read("T:\\RO.TXT");
+  std::string reason;
+  auto file = drive.dos().open_text_read("T:\\RO.TXT", reason);
   ASSERT_TRUE(file);
   char line[64];
   file->read_line(line, 63);

@@ -1,0 +1,116 @@
+// The host process around a run: its standard handles and its stop
+// signals. A signal handler can reach nothing but what is here, so this is
+// the one place with state outside the run.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/host_support.h"
+
+namespace {
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Outputs are written one at a time; a few slots are room enough.
+constexpr int temp_slot_count = 4;
+char temp_names[temp_slot_count][PATH_MAX];
+std::atomic<bool> temp_in_use[temp_slot_count];
+
+// The services whose console a stop writes out.
+std::atomic<dos_system*> stopping_system = nullptr;
+
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : stop_signals) sigaddset(&set, signal_number);
+  return set;
+}
+
+void write_text(int handle, const char* text) {
+  write_all(handle, text, std::strlen(text));
+}
+
+const char* signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "SIGHUP";
+  }
+}
+
+}  // namespace
+
+void open_standard_handles() {
+  for (int handle = 0; handle <= 2; ++handle) {
+    if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one.
+    if (open("/dev/null", O_RDWR) < 0) _exit(1);
+  }
+}
+
+int hold_temp_name(const std::string& host_path) {
+  if (host_path.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < temp_slot_count; ++slot) {
+    if (temp_in_use[slot]) continue;
+    std::memcpy(temp_names[slot], host_path.c_str(), host_path.size() + 1);
+    temp_in_use[slot] = true;
+    return slot;
+  }
+  return -1;
+}
+
+void release_temp_name(int slot) {
+  if (slot >= 0) temp_in_use[slot] = false;
+}
+
+stop_signals_held::stop_signals_held() {
+  const sigset_t set = stop_signal_set();
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+stop_signals_held::~stop_signals_held() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void dos_system::stop_cleanly_on_signals() {
+  stopping_system = this;
+  struct sigaction action = {};
+  action.sa_handler = on_stop_signal;
+  // One stop at a time; the handler then ends the process by the signal.
+  action.sa_mask = stop_signal_set();
+  action.sa_flags = SA_RESETHAND;
+  for (int signal_number : stop_signals) sigaction(signal_number, &action, nullptr);
+}
+
+// Only async-signal-safe calls. Old outputs and the FMS file need nothing:
+// a rename and a one-byte write are whole or not done.
+void dos_system::on_stop_signal(int signal_number) {
+  for (int slot = 0; slot < temp_slot_count; ++slot) {
+    if (temp_in_use[slot]) unlink(temp_names[slot]);
+  }
+  if (dos_system* dos = stopping_system) {
+    const size_t used = dos->console_used_;
+    const size_t written = dos->console_written_;
+    if (written < used)
+      write_all(dos->console_handle_, dos->console_buffer_.get() + written,
+                used - written);
+    if (!dos->console_at_line_start_) write_text(dos->console_handle_, "\r\n");
+    write_text(dos->console_handle_, "TARVOLIN stopped by ");
+    write_text(dos->console_handle_, signal_name(signal_number));
+    write_text(dos->console_handle_, "\r\n");
+  }
+  // The handler is reset already: the signal, once let through, ends the
+  // process the way its sender expects.
+  raise(signal_number);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}

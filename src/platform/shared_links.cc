@@ -1,0 +1,75 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/host_support.h"
+
+namespace {
+
+constexpr int link_hops_max = 40;
+
+bool is_shared_folder(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+std::vector<std::string> steps_of(const std::string& path) {
+  std::vector<std::string> steps;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) steps.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return steps;
+}
+
+std::string parent_folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+// Walks the path a step at a time as the host would, following each link
+// where it stands; the folders walked so far hold no link, so ".." in a
+// link's text is taken on the text.
+std::string shared_link_problem(const std::string& host_path) {
+  std::vector<std::string> pending = steps_of(host_path);
+  std::string walked = host_path.starts_with("/") ? "/" : ".";
+  int hops = 0;
+  for (size_t next = 0; next < pending.size(); ++next) {
+    const std::string& step = pending[next];
+    if (step == ".") continue;
+    if (step == "..") {
+      walked = parent_folder(walked);
+      continue;
+    }
+    const std::string here = host_child(walked, step);
+    struct stat status;
+    if (lstat(here.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      walked = here;
+      continue;
+    }
+    struct stat folder;
+    if (stat(walked.c_str(), &folder) == 0 && is_shared_folder(folder) &&
+        status.st_uid != geteuid() && status.st_uid != folder.st_uid)
+      return "the symbolic link " + here +
+             " in a shared folder belongs to another user";
+    if (++hops > link_hops_max) return host_error_text(ELOOP);
+    std::vector<char> text(static_cast<size_t>(status.st_size) + 1);
+    const ssize_t length = readlink(here.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<size_t>(length) >= text.size()) return "";
+    const std::string target(text.data(), static_cast<size_t>(length));
+    // The link's steps take its place, before the steps still to come.
+    std::vector<std::string> rest = steps_of(target);
+    rest.insert(rest.end(), pending.begin() + static_cast<long>(next) + 1,
+                pending.end());
+    pending = std::move(rest);
+    next = static_cast<size_t>(-1);
+    if (target.starts_with("/")) walked = "/";
+  }
+  return "";
+}
