@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto run = std::make_unique<run_state>(*dos);
   run->dir_table = {"T:\\FIRST.LST", "T:\\LIST.LST"};
 
-  const int count = scan_directory(*run, 1);
+  std::string failure;
+  const int count = scan_directory(*run, 1, failure);
 
   FUZZ_CHECK(count == run->file_count);
   FUZZ_CHECK(!run->incomplete);

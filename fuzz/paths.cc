@@ -71,7 +71,8 @@ void check_path(fuzz_drive& drive, dos_system& dos, const std::string& path) {
     FUZZ_CHECK(dos.full_path(full.c_str(), again) && again == full);
   }
 
-  if (auto file = dos.open_text_read(path.c_str())) {
+  std::string reason;
+  if (auto file = dos.open_text_read(path.c_str(), reason)) {
     char line[64];
     file->read_line(line, 63);
     FUZZ_CHECK(std::string(line).starts_with("in:"));

@@ -102,45 +102,6 @@ std::string temp_drive::console_output() const {
   return slurp(console_path_);
 }
 
-program_result run_tarvolin(const std::vector<std::string>& args,
-                            const std::vector<std::string>& env,
-                            const std::string& cwd) {
-  std::string out_pattern =
-      (fs::temp_directory_path() / "tarvolin-out-XXXXXX").string();
-  std::string err_pattern =
-      (fs::temp_directory_path() / "tarvolin-err-XXXXXX").string();
-  int out = mkstemp(out_pattern.data());
-  int err = mkstemp(err_pattern.data());
-  program_result result;
-  pid_t child = fork();
-  if (child == 0) {
-    int nothing = open("/dev/null", O_RDONLY);
-    dup2(nothing, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    for (const std::string& assignment : env)
-      putenv(const_cast<char*>(assignment.c_str()));
-    std::vector<char*> argv;
-    std::string program = TARVOLIN_BINARY;
-    argv.push_back(program.data());
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(out);
-  close(err);
-  result.output = slurp(out_pattern);
-  result.errors = slurp(err_pattern);
-  unlink(out_pattern.c_str());
-  unlink(err_pattern.c_str());
-  return result;
-}
-
 std::string as_unprivileged_user(const std::function<std::string()>& work) {
   if (geteuid() != 0) return work();
   int channel[2];

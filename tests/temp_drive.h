@@ -50,15 +50,3 @@ class temp_drive {
 // child process as "nobody" when the test runs as root, else here. Returns
 // what `work` returned.
 std::string as_unprivileged_user(const std::function<std::string()>& work);
-
-struct program_result {
-  int status = -1;
-  std::string output;  // standard output
-  std::string errors;  // standard error
-};
-
-// Runs the built tarvolin with `args`, extra environment `env` ("NAME=value")
-// in the host directory `cwd`, with no input.
-program_result run_tarvolin(const std::vector<std::string>& args,
-                            const std::vector<std::string>& env = {},
-                            const std::string& cwd = ".");

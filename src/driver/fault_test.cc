@@ -249,6 +249,82 @@ TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {
   }
 }
 
+// A record is marked offline only when the scan saw everything: each entry
+// that may have missed files says why, and the FMS file keeps every byte.
+TEST(Faults, AScanThatMissedFilesLeavesTheFmsFileAlone) {
+  struct row {
+    const char* title;
+    std::string entry;
+    std::string message;  // after the entry's count
+  };
+  std::string big_list = "TITLE\n";
+  for (int i = 0; i < 16390; ++i) big_list += "F" + std::to_string(i) + ".ZIP\n";
+  const row rows[] = {
+      {"a missing drive", "d:\\files\\*.zip",
+       "Cannot scan D:\\FILES\\*.ZIP: drive D: does not exist "
+       "(TARVOLIN_DRIVE_D is not set)"},
+      {"a list file that is not there", "t:\\lists\\cd9.lst",
+       "Cannot scan T:\\LISTS\\CD9.LST: the list file cannot be opened: No "
+       "such file or directory"},
+      {"no full path", "t:\\..\\..\\*.zip",
+       "Cannot scan T:\\..\\..\\*.ZIP: no full path can be formed: the path "
+       "climbs above the root of drive T:"},
+      {"a folder that cannot be read", "t:\\loop\\*.zip",
+       "Cannot scan T:\\LOOP\\*.ZIP: the folder T:\\LOOP cannot be read: Too "
+       "many levels of symbolic links"},
+      {"a read error in a list file", "p:\\mem",
+       "Cannot scan P:\\MEM: read error: Input/output error"},
+      {"a full table", "t:\\big.lst",
+       "Cannot scan T:\\BIG.LST: 7 files left out: the file table holds 16384 "
+       "files"},
+  };
+  const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.drive_map().host_root['P' - 'A'] = "/proc/self";
+    drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s + r.entry + "\n");
+    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+    drive.write_file("BIG.LST", big_list);
+    fs::create_directory_symlink("LOOP", drive.host("LOOP"));
+    drive.write_file("FILES.FMS", fms);
+
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find(" files found\r\n" + r.message + "\r\nSorting "),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("Getting offline files in T:\\FILES.FMS... \r\n"
+                           "The offline pass did not run: 1 directory entries "
+                           "were not scanned whole, and no record may be marked "
+                           "offline for files a scan missed\r\n"
+                           "0 files offline\r\n0 files replaced, 0 files deleted\r\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+    const std::string dirlist = drive.read_file("OUT.DIR");
+    EXPECT_EQ(dirlist.substr(dirlist.size() - 66, 13), "M! T:\\OFF.MAC");
+  }
+}
+
+// A folder that is not there is how files go offline.
+TEST(Faults, AMissingFolderStillMarksItsFilesOffline) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\nt:\\cdrom\\*.*\n"s);
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  drive.write_file("FILES.FMS", fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' '));
+
+  EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+
+  EXPECT_EQ(drive.read_file("FILES.FMS"),
+            fms_record("A.ZIP", ' ') + fms_record("GONE.ZIP", '*'));
+  EXPECT_NE(drive.console_output().find(
+                "Getting files in T:\\CDROM\\*.*... 0 files found\r\nSorting"),
+            std::string::npos)
+      << drive.console_output();
+}
+
 TEST(Faults, AnFmsFileOf40000RecordsIsVisitedWhole) {
   temp_drive drive;
   std::string list = "TITLE\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
 #include "temp_drive.h"
 
 namespace {
@@ -166,7 +167,7 @@ TEST(Run, MissingFmsFileStillAddsTheOfflineEntry) {
 }
 
 TEST(Program, UsageTextHasNoNewlineAndStatusOne) {
-  program_result result = run_tarvolin({});
+  program_result result = run_program({});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, usage);
   EXPECT_EQ(result.errors, "");
@@ -174,7 +175,7 @@ TEST(Program, UsageTextHasNoNewlineAndStatusOne) {
 
 TEST(Program, BadDriveVariableStopsBeforeAnything) {
   program_result result =
-      run_tarvolin({"files.cfg"}, {"TARVOLIN_DRIVE_Q=/no/such/dir"});
+      run_program({"files.cfg"}, {.env = {"TARVOLIN_DRIVE_Q=/no/such/dir"}});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("TARVOLIN_DRIVE_Q"), std::string::npos);
   EXPECT_NE(result.output.find("/no/such/dir"), std::string::npos);
@@ -187,7 +188,7 @@ TEST(Program, HostPathOnTheCommandLineIsADosPathOnDriveC) {
   copy_area(drive, "plain_run");
   drive.write_file("HOST.CFG", "t:\\bbs\\host.idx\nt:\\bbs\\host.dir\n\n");
   const std::string config = drive.host("HOST.CFG");
-  program_result result = run_tarvolin({config}, {"TARVOLIN_DRIVE_T=" + drive.root()});
+  program_result result = run_program({config}, {.env = {"TARVOLIN_DRIVE_T=" + drive.root()}});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(drive.exists("BBS/HOST.IDX"));
 }
@@ -237,11 +238,11 @@ TEST(Run, HelpAndVersionCountOnlyAsTheSoleArgument) {
 }
 
 TEST(Program, VersionAndHelpExitWithStatusZero) {
-  program_result version = run_tarvolin({"--version"});
+  program_result version = run_program({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "TARVOLIN FAST!   V1.10\r\n");
   EXPECT_EQ(version.errors, "");
-  program_result help = run_tarvolin({"--help"});
+  program_result help = run_program({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind(std::string(usage) + "\r\n", 0), 0u);
   EXPECT_EQ(help.errors, "");

@@ -1,6 +1,7 @@
 #include "offline/offline.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,12 @@ void count_offline(fms_pass& pass, const char* name) {
   append_file_record(pass.run, name, pass.directory_number);
 }
 
+std::string seconds_text(int ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+  return text;
+}
+
 bool stop_pass(fms_pass& pass, const char* doing, int64_t offset,
                const std::string& reason) {
   report_problem(pass.run, "Cannot %s %s at byte %lld: %s; the offline pass stopped there",
@@ -83,7 +90,7 @@ bool change_mark(fms_pass& pass, int64_t offset) {
     case dos_lock_result::held_by_another:
       return stop_pass(pass, "lock", offset,
                        "another program held the record for " +
-                           std::to_string(pass.lock_wait_ms / 1000) + " seconds");
+                           seconds_text(pass.lock_wait_ms) + " seconds");
     case dos_lock_result::failed:
       return stop_pass(pass, "lock", offset, pass.file.error_reason());
   }

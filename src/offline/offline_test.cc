@@ -1,15 +1,21 @@
 #include "offline/offline.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "collect/file_table.h"
 #include "file_size_limit.h"
+#include "other_writer.h"
 #include "temp_drive.h"
 
 namespace {
@@ -44,9 +50,10 @@ void start_run(run_state& run, const char* width,
 }
 
 // What the driver does around the pass.
-int64_t run_pass(run_state& run, const char* fms_file) {
+int64_t run_pass(run_state& run, const char* fms_file, int lock_wait_ms = 10000) {
   offline_setup setup;
   prepare_offline(run, fms_file, "T:\\OFFLINE.MAC", setup);
+  setup.lock_wait_ms = lock_wait_ms;
   const int position = run.dir_count();
   run.dir_table.push_back(setup.entry_text);
   return offline_pass(run, setup, position);
@@ -65,6 +72,12 @@ std::vector<std::string> appended_names(const run_state& run, int first) {
 
 const std::vector<const char*> online_names = {"GAME.ZIP", "ABCDEFGH.ZIP",
                                                "NOSPACEINNAM"};
+
+void write_at(int handle, off_t offset, const std::string& bytes) {
+  if (pwrite(handle, bytes.data(), bytes.size(), offset) !=
+      static_cast<ssize_t>(bytes.size()))
+    _exit(1);
+}
 
 TEST(OfflinePass, HandlesEachKindOfRecord) {
   enum change { none, replaced, deleted };
@@ -197,6 +210,86 @@ TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
 
 // One that cannot be opened is reported; one without a whole record is
 // simply empty.
+// The pass meets the last record locked by another program, waits, and
+// then decides from what that program left there; the record before it
+// is handled as usual once the lock is gone.
+TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
+  const std::string first = fms_record(38, "OLD2.ZIP DESC", ' ');
+  const std::string last = fms_record(38, "OLD.ZIP DESCR", ' ');
+  auto with = [](std::string record, size_t at, const std::string& bytes) {
+    return record.replace(at, bytes.size(), bytes);
+  };
+  const std::string first_done = with(first, mark_offset, "*");
+  const std::string first_message = "\\\bFile deleted:  OLD2.ZIP DES\r\n";
+  struct row {
+    const char* title;
+    std::string changed;  // the last record as the other program leaves it
+    bool shortened;       // the other program cuts the last record off instead
+    std::string after;    // the last record after the pass
+    std::string message;  // what the pass says of it
+    std::vector<std::string> appended;
+  };
+  const row rows[] = {
+      {"a new description", with(last, 8, "NEWDS"), false,
+       with(with(last, 8, "NEWDS"), mark_offset, "*"),
+       "File deleted:  OLD.ZIP NEWD\r\n", {"OLD.ZIP", "OLD2.ZIP"}},
+      {"a name on line now", with(last, 0, "GAME.ZIP NEW "), false,
+       with(last, 0, "GAME.ZIP NEW "), "", {"OLD2.ZIP"}},
+      {"a name on line, marked offline",
+       with(with(last, 0, "GAME.ZIP NEW "), mark_offset, "*"), false,
+       with(last, 0, "GAME.ZIP NEW "), "File replaced: GAME.ZIP NEW\r\n",
+       {"OLD2.ZIP"}},
+      {"a skip record now", with(last, 35, "."), false, with(last, 35, "."), "",
+       {"OLD2.ZIP"}},
+      {"marked offline already", with(last, mark_offset, "*"), false,
+       with(last, mark_offset, "*"), "", {"OLD.ZIP", "OLD2.ZIP"}},
+      {"cut off the file", "", true, "", "", {"OLD2.ZIP"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    run_state run(drive.dos());
+    start_run(run, "0", online_names);
+    drive.write_file("FILES.FMS", first + last);
+    int64_t offline;
+    {
+      other_writer other(drive.host("FILES.FMS"), 38, 38, 300, [&](int handle) {
+        if (r.shortened) {
+          if (ftruncate(handle, 38) != 0) _exit(1);
+        } else {
+          write_at(handle, 38, r.changed);
+        }
+      });
+      offline = run_pass(run, "T:\\FILES.FMS");
+    }
+
+    EXPECT_EQ(drive.read_file("FILES.FMS"), first_done + r.after);
+    EXPECT_EQ(drive.console_output(), "-\b" + r.message + first_message);
+    EXPECT_EQ(offline, static_cast<int64_t>(r.appended.size()));
+    EXPECT_EQ(appended_names(run, 3), r.appended);
+    EXPECT_FALSE(run.incomplete);
+  }
+}
+
+TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  start_run(run, "0", online_names);
+  const std::string fms = fms_record(38, "OLD2.ZIP DESC", ' ') +
+                          fms_record(38, "OLD.ZIP DESCR", ' ');
+  drive.write_file("FILES.FMS", fms);
+  {
+    other_writer other(drive.host("FILES.FMS"), 38, 38, 1500, [](int) {});
+    EXPECT_EQ(run_pass(run, "T:\\FILES.FMS", 200), 0);
+  }
+  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+  EXPECT_EQ(drive.console_output(),
+            "-\b\r\nCannot lock T:\\FILES.FMS at byte 38: another program "
+            "held the record for 0.2 seconds; the offline pass stopped there\r\n");
+  EXPECT_EQ(run.deleted_count, 0);
+  EXPECT_TRUE(run.incomplete);
+}
+
 TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
   struct row {
     const char* title;
