@@ -56,8 +56,8 @@ std::string shared_link_problem(const std::string& host_path) {
     struct stat folder;
     if (stat(walked.c_str(), &folder) == 0 && is_shared_folder(folder) &&
         status.st_uid != geteuid() && status.st_uid != folder.st_uid)
-      return "the symbolic link " + here +
-             " in a shared folder belongs to another user";
+      return "it leads through a symbolic link in a shared folder that "
+             "belongs to another user";
     if (++hops > link_hops_max) return host_error_text(ELOOP);
     std::vector<char> text(static_cast<size_t>(status.st_size) + 1);
     const ssize_t length = readlink(here.c_str(), text.data(), text.size());

@@ -1,0 +1,359 @@
+// Whole runs in hostile surroundings: closed standard handles, outputs
+// that name inputs, links planted in shared folders, pipes and devices,
+// and stop signals. Every input and every old output stays as it was.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/run.h"
+#include "other_writer.h"
+#include "program.h"
+#include "temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+int run(temp_drive& drive, std::vector<const char*> args) {
+  args.insert(args.begin(), "tarvolin");
+  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
+}
+
+constexpr int record_length = 48;  // a width of 10
+constexpr int mark_offset = 32;
+
+std::string fms_record(const std::string& name, char mark) {
+  std::string record = name;
+  record.resize(13, ' ');
+  record.resize(record_length, '~');
+  record[mark_offset] = mark;
+  return record;
+}
+
+const std::string old_index = "OLD.ZIP        1\r\n";
+const std::string old_dirlist = std::string(63, 'O') + ".\r\n";
+const std::string old_tabs(72, '\x01');
+
+// An area whose FMS file has a mark to change, with outputs of a run
+// before.
+void make_area(temp_drive& drive, const std::string& config) {
+  drive.write_file("FILES.CFG", config);
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  drive.write_file("FILES.FMS", fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' '));
+  drive.write_file("OUT.IDX", old_index);
+  drive.write_file("OUT.DIR", old_dirlist);
+  drive.write_file("OUTT.IDX", old_tabs);
+}
+
+const char plain_config[] = "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n";
+
+void expect_old_outputs(temp_drive& drive) {
+  EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
+  EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+  EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
+}
+
+program_options on_drive(temp_drive& drive) {
+  return {.env = {"TARVOLIN_DRIVE_T=" + drive.root()}, .cwd = drive.root()};
+}
+
+TEST(Safety, ClosedStandardHandlesAreNotTakenByTheRunsFiles) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  program_options options = on_drive(drive);
+  options.standard_handles_closed = true;
+
+  EXPECT_EQ(run_program({"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, options).status, 0);
+
+  EXPECT_EQ(drive.read_file("FILES.FMS"),
+            fms_record("A.ZIP", ' ') + fms_record("GONE.ZIP", '*'));
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\nGONE.ZIP       2\r\n");
+}
+
+TEST(Safety, AnOutputNeverReplacesAnInput) {
+  struct row {
+    const char* title;
+    std::string config;  // its first two lines
+    std::function<void(temp_drive&)> prepare;
+    std::string message;
+  };
+  const row rows[] = {
+      {"the FMS file as the name index", "t:\\files.fms\nt:\\out.dir\n", {},
+       "Cannot write T:\\FILES.FMS: it is the input file T:\\FILES.FMS"},
+      {"the configuration as the directory list", "t:\\out.idx\nt:\\files.cfg\n", {},
+       "Cannot write T:\\FILES.CFG: it is the input file FILES.CFG"},
+      {"a list file as the name index", "t:\\list.lst\nt:\\out.dir\n", {},
+       "Cannot write T:\\LIST.LST: it is the input file T:\\LIST.LST"},
+      {"a link to the FMS file", "t:\\link.idx\nt:\\out.dir\n",
+       [](temp_drive& drive) {
+         fs::create_symlink("FILES.FMS", drive.host("LINK.IDX"));
+       },
+       "Cannot write T:\\LINK.IDX: it is the input file T:\\FILES.FMS"},
+      {"a hard link to the configuration", "t:\\out.idx\nt:\\hard.dir\n",
+       [](temp_drive& drive) {
+         fs::create_hard_link(drive.host("FILES.CFG"), drive.host("HARD.DIR"));
+       },
+       "Cannot write T:\\HARD.DIR: it is the input file FILES.CFG"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    make_area(drive, r.config + "\nt:\\list.lst\n");
+    if (r.prepare) r.prepare(drive);
+    const std::string config = drive.read_file("FILES.CFG");
+    const std::string list = drive.read_file("LIST.LST");
+
+    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find("\r\n" + r.message + "\r\n"), std::string::npos) << console;
+    EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
+    EXPECT_EQ(drive.read_file("FILES.CFG"), config);
+    EXPECT_EQ(drive.read_file("LIST.LST"), list);
+    // The pass itself ran; only its marks changed.
+    EXPECT_EQ(drive.read_file("FILES.FMS"),
+              fms_record("A.ZIP", ' ') + fms_record("GONE.ZIP", '*'));
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+  }
+}
+
+// Root may write anywhere, so a link that another user planted in a shared
+// folder such as /tmp must not lead root's writes.
+TEST(Safety, ALinkOfAnotherUserInASharedFolderIsNotFollowedForWriting) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  constexpr uid_t nobody = 65534;
+  struct row {
+    const char* title;
+    const char* link;  // in SHARED, leading to ../TARGET
+    uid_t owner;
+    bool refused;
+  };
+  const row rows[] = {
+      {"another user's link at the index", "OUT.IDX", nobody, true},
+      {"another user's link at the FMS file", "FILES.FMS", nobody, true},
+      {"the folder owner's link", "OUT.IDX", 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    make_area(drive, "t:\\shared\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+    const std::string target = fms_record("GONE.ZIP", ' ');
+    drive.write_file("TARGET", target);
+    drive.make_dir("SHARED");
+    chmod(drive.host("SHARED").c_str(), 01777);
+    fs::create_symlink("../TARGET", drive.host("SHARED/"s + r.link));
+    ASSERT_EQ(lchown(drive.host("SHARED/"s + r.link).c_str(), r.owner, r.owner), 0);
+
+    const int status = run(drive, {"FILES.CFG", "T:\\SHARED\\FILES.FMS", "10", "OFF.MAC"});
+
+    const std::string console = drive.console_output();
+    const std::string refusal = "T:\\SHARED\\"s + r.link +
+                                ": it leads through a symbolic link in a shared "
+                                "folder that belongs to another user";
+    EXPECT_EQ(status, 2);  // one of the two is always missing
+    EXPECT_EQ(console.find(refusal) != std::string::npos, r.refused) << console;
+    if (r.refused) {
+      EXPECT_EQ(drive.read_file("TARGET"), target);
+    }
+    EXPECT_EQ(fs::read_symlink(drive.host("SHARED/"s + r.link)), "../TARGET");
+  }
+}
+
+TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  fs::remove(drive.host("OUT.IDX"));
+  ASSERT_EQ(mkfifo(drive.host("OUT.IDX").c_str(), 0600), 0);
+
+  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+
+  EXPECT_NE(drive.console_output().find(
+                "writing T:\\OUT.IDX... \r\n"
+                "Cannot write T:\\OUT.IDX: it is a pipe that no program reads\r\n"),
+            std::string::npos)
+      << drive.console_output();
+  EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
+}
+
+// A device would be read for ever; it is refused as a file that cannot be
+// opened.
+TEST(Safety, ADeviceIsNotReadAsAConfigurationOrAList) {
+  {
+    temp_drive drive;
+    drive.drive_map().host_root['D' - 'A'] = "/dev";
+    EXPECT_EQ(run(drive, {"D:\\ZERO"}), 1);
+    EXPECT_TRUE(drive.console_output().ends_with(
+        "Configuration file D:\\ZERO not found!\a\r\n"
+        "Cannot open D:\\ZERO: it is a device, not a file\r\n"))
+        << drive.console_output();
+  }
+  {
+    temp_drive drive;
+    drive.drive_map().host_root['D' - 'A'] = "/dev";
+    make_area(drive, "t:\\out.idx\nt:\\out.dir\n\nd:\\zero\n");
+    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+    EXPECT_NE(drive.console_output().find(
+                  "Getting files in D:\\ZERO... 0 files found\r\n"
+                  "Cannot scan D:\\ZERO: the list file cannot be opened: it is a "
+                  "device, not a file\r\n"),
+              std::string::npos)
+        << drive.console_output();
+  }
+}
+
+TEST(Safety, AConfigurationThatCannotBeReadWholeWritesNothing) {
+  temp_drive drive;
+  // Reading this process's memory at offset 0 fails with EIO.
+  drive.drive_map().host_root['P' - 'A'] = "/proc/self";
+  EXPECT_EQ(run(drive, {"P:\\MEM"}), 1);
+  EXPECT_TRUE(drive.console_output().ends_with(
+      "Reading config file P:\\MEM...\r\n"
+      "Cannot read P:\\MEM: Input/output error; nothing was written\r\n"))
+      << drive.console_output();
+  EXPECT_FALSE(drive.exists("T"));
+}
+
+// Root opens every file, so the test takes a user who may not.
+TEST(Safety, AConfigurationThatExistsButCannotBeOpenedSaysWhy) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", plain_config);
+  chmod(drive.host("FILES.CFG").c_str(), 0);
+  drive.dos();  // the console's file is open before the user changes
+  as_unprivileged_user([&] {
+    run(drive, {"FILES.CFG"});
+    return "";
+  });
+  const std::string console = drive.console_output();
+  EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a\r\n"
+                                "Cannot open FILES.CFG: Permission denied\r\n"))
+      << console;
+}
+
+// Stopped by SIGTERM at each phase of a run: what it printed is there, with
+// a line saying it was stopped, no hidden file is left, and every old
+// output and the FMS file are as they were.
+class Stopped : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_area(drive, plain_config);
+    fms = drive.read_file("FILES.FMS");
+  }
+
+  // Starts the offline run, lets `until_stuck` see it stuck, then stops it.
+  void stop_when(const std::function<void()>& until_stuck) {
+    program_process process({"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"},
+                            on_drive(drive));
+    until_stuck();
+    process.send(SIGTERM);
+    const int status = process.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    transcript = process.output();
+    EXPECT_TRUE(transcript.ends_with("\r\nTARVOLIN stopped by SIGTERM\r\n"))
+        << transcript;
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+  }
+
+  temp_drive drive;
+  std::string fms;
+  std::string transcript;
+};
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TEST_F(Stopped, DuringTheScan) {
+  // A list file that is a pipe: the scan waits for its text.
+  fs::remove(drive.host("LIST.LST"));
+  ASSERT_EQ(mkfifo(drive.host("LIST.LST").c_str(), 0600), 0);
+  int writer = -1;
+  stop_when([&] {
+    // Opens only once the scan has the pipe open for reading.
+    while ((writer = open(drive.host("LIST.LST").c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+      pause_ms(10);
+  });
+  close(writer);
+  EXPECT_NE(transcript.find("Getting files in T:\\LIST.LST... \r\nTARVOLIN stopped"),
+            std::string::npos)
+      << transcript;
+  expect_old_outputs(drive);
+  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+}
+
+TEST_F(Stopped, DuringTheOfflinePass) {
+  // Another program holds the record the pass would mark.
+  other_writer other(drive.host("FILES.FMS"), record_length, record_length,
+                     3000, [](int) {});
+  stop_when([] { pause_ms(500); });
+  EXPECT_NE(transcript.find("Getting offline files in T:\\FILES.FMS... -\b\r\n"
+                            "TARVOLIN stopped"),
+            std::string::npos)
+      << transcript;
+  expect_old_outputs(drive);
+  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+}
+
+TEST_F(Stopped, DuringTheOutputs) {
+  // The name index is a pipe that takes a little and then no more.
+  std::string list = "TITLE\n";
+  for (int i = 0; i < 5000; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
+  drive.write_file("LIST.LST", list);
+  fs::remove(drive.host("OUT.IDX"));
+  ASSERT_EQ(mkfifo(drive.host("OUT.IDX").c_str(), 0600), 0);
+  const int reader = open(drive.host("OUT.IDX").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  stop_when([] { pause_ms(500); });
+  close(reader);
+  EXPECT_NE(transcript.find("writing T:\\OUT.IDX... \r\nTARVOLIN stopped"),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+  EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
+  // The pass was over: its marks are whole.
+  EXPECT_EQ(drive.read_file("FILES.FMS"),
+            fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", '*'));
+}
+
+// Stopped at random moments of runs that write large outputs: each output
+// is the old one or the whole new one, and no hidden file is ever left.
+TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
+  std::string list = "TITLE\n";
+  for (int i = 0; i < 16000; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
+  temp_drive reference;
+  make_area(reference, plain_config);
+  reference.write_file("LIST.LST", list);
+  ASSERT_EQ(run_program({"FILES.CFG"}, on_drive(reference)).status, 0);
+  const std::string new_index = reference.read_file("OUT.IDX");
+
+  std::mt19937 random(20261223);
+  int stopped = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    temp_drive drive;
+    make_area(drive, plain_config);
+    drive.write_file("LIST.LST", list);
+    program_process process({"FILES.CFG"}, on_drive(drive));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+    process.send(SIGTERM);
+    const int status = process.wait();
+    stopped += WIFSIGNALED(status);
+    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+    const std::string index = drive.read_file("OUT.IDX");
+    EXPECT_TRUE(index == old_index || index == new_index) << index.size();
+  }
+  EXPECT_GT(stopped, 0);
+}
+
+}  // namespace
