@@ -39,17 +39,27 @@ fuzz:
 bench:
 	bash bench/run.sh
 
-clean:
-	rm -rf $(BUILD)
-
-# Installing: `make install PREFIX=...` (DESTDIR is honoured), and the
-# Debian package, which lands in $(BUILD).
+# Installing and packaging build without tests, so they need no GoogleTest:
+# `make install PREFIX=...` (DESTDIR is honoured) installs stripped
+# programs, and `make deb` makes the Debian package in $(RELEASE_BUILD).
+# The package's dates are the last commit's, so one commit gives one
+# package, byte for byte.
+RELEASE_BUILD ?= build-release
 PREFIX ?= /usr/local
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+export SOURCE_DATE_EPOCH
 
-.PHONY: install deb
+.PHONY: release install deb
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+release:
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARVOLIN_TESTS=OFF
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
-deb: build
-	cpack --config $(BUILD)/CPackConfig.cmake
+install: release
+	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
+
+deb: release
+	cd $(RELEASE_BUILD) && cpack --config CPackConfig.cmake
+
+clean:
+	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) build-fuzz

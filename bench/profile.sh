@@ -15,9 +15,9 @@ command -v strace >/dev/null || need+=(strace)
 command -v valgrind >/dev/null || need+=(valgrind)
 command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${need[@]}"
+  echo "Missing: ${need[*]}. Install them first, for example:"
+  echo "  sudo apt-get install ${need[*]}"
+  exit 1
 fi
 
 work=$(mktemp -d /tmp/tarvolin-profile.XXXXXX)

@@ -28,9 +28,9 @@ command -v python3 >/dev/null || need+=(python3)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${need[@]}"
+  echo "Missing: ${need[*]}. Install them first, for example:"
+  echo "  sudo apt-get install ${need[*]}"
+  exit 1
 fi
 
 work=$(mktemp -d /tmp/tarvolin-bench.XXXXXX)

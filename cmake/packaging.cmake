@@ -1,46 +1,88 @@
 # Installing like any Unix tool, and the Debian package made from the same
-# install rules.  The package holds only the components listed below, so no
+# install rules. The package holds only the components listed below, so no
 # test binary or stray install rule can end up in it.
 
-install(TARGETS tarvolin RUNTIME DESTINATION bin COMPONENT program)
-install(FILES doc/tarvolin.1 DESTINATION share/man/man1 COMPONENT manual)
+# Who the package names as its maintainer: a project address, never taken
+# from the machine or from git.
+set(TARVOLIN_MAINTAINER "TARVOLIN authors <tarvolin@users.noreply.example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
 
-# Debian wants man pages gzipped; -n keeps the archive free of a time stamp,
-# so the same page gives the same package.  Only the package installs it.
+foreach(page tarvolin tarvolin-dir)
+  configure_file(doc/${page}.1.in ${CMAKE_BINARY_DIR}/doc/${page}.1 @ONLY)
+endforeach()
+
+install(TARGETS tarvolin tarvolin-dir RUNTIME DESTINATION bin COMPONENT program)
+install(FILES ${CMAKE_BINARY_DIR}/doc/tarvolin.1 ${CMAKE_BINARY_DIR}/doc/tarvolin-dir.1
+  DESTINATION share/man/man1 COMPONENT manual)
+
+# What only the package carries, made reproducibly: gzip -n keeps no time
+# stamp, and the Debian changelog's date is the commit's (SOURCE_DATE_EPOCH,
+# which the Makefile sets), not the build's.
+set(TARVOLIN_DEB_RELEASE 1)
+set(TARVOLIN_DEB_VERSION ${PROJECT_VERSION}-${TARVOLIN_DEB_RELEASE})
+string(TIMESTAMP TARVOLIN_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(packaging/changelog.Debian.in
+  ${CMAKE_BINARY_DIR}/package/changelog.Debian @ONLY)
 find_program(TARVOLIN_GZIP gzip REQUIRED)
-add_custom_command(
-  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tarvolin.1.gz
-  COMMAND ${TARVOLIN_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/tarvolin.1
-          > ${CMAKE_CURRENT_BINARY_DIR}/tarvolin.1.gz
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/tarvolin.1
-  VERBATIM)
-add_custom_target(tarvolin_manual_gz ALL
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tarvolin.1.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarvolin.1.gz
-  DESTINATION share/man/man1 COMPONENT packaged_manual EXCLUDE_FROM_ALL)
+set(packaged_gz)
+foreach(pair "doc/tarvolin.1;tarvolin.1" "doc/tarvolin-dir.1;tarvolin-dir.1"
+             "package/changelog.Debian;changelog.Debian"
+             "${CMAKE_SOURCE_DIR}/CHANGELOG;changelog")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  if(NOT IS_ABSOLUTE ${source})
+    set(source ${CMAKE_BINARY_DIR}/${source})
+  endif()
+  set(output ${CMAKE_BINARY_DIR}/package/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${TARVOLIN_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND packaged_gz ${output})
+endforeach()
+add_custom_target(tarvolin_package_files ALL DEPENDS ${packaged_gz})
+
+set(doc_dir share/doc/tarvolin)
+install(FILES ${CMAKE_BINARY_DIR}/package/tarvolin.1.gz
+              ${CMAKE_BINARY_DIR}/package/tarvolin-dir.1.gz
+  DESTINATION share/man/man1 COMPONENT packaged EXCLUDE_FROM_ALL)
+install(FILES packaging/copyright
+              ${CMAKE_BINARY_DIR}/package/changelog.Debian.gz
+              ${CMAKE_BINARY_DIR}/package/changelog.gz
+  DESTINATION ${doc_dir} COMPONENT packaged EXCLUDE_FROM_ALL)
+install(FILES packaging/lintian-overrides
+  DESTINATION share/lintian/overrides RENAME tarvolin
+  COMPONENT packaged EXCLUDE_FROM_ALL)
+install(FILES examples/systemd/tarvolin-nightly.service
+              examples/systemd/tarvolin-nightly.timer
+  DESTINATION ${doc_dir}/examples COMPONENT packaged EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvolin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT
-  "TARVOLIN maintainers <maintainers@users.noreply.c-seed-5eb8ee0f.example>")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TARVOLIN_DEB_RELEASE})
+set(CPACK_PACKAGE_CONTACT ${TARVOLIN_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TARVOLIN_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "name index, directory list and tabs file for a file area")
+# CPack puts the summary first and indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "TARVOLIN collects the names of the files of a file area, spread over
 drives, directories and catalogue lists, and writes three index files for
 other programs to read: a name index, a directory list and a 72-byte tabs
 file. Given an FMS file, a fixed-record file database, it also marks the
 records of vanished files offline in place. Drives are mapped to host
-directories with the variables TARVOLIN_DRIVE_A to TARVOLIN_DRIVE_Z.")
+directories with the variables TARVOLIN_DRIVE_A to TARVOLIN_DRIVE_Z;
+tarvolin-dir shows the DOS names it sees.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Depends from the libraries the programs really use.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENTS_ALL program packaged_manual)
+set(CPACK_COMPONENTS_ALL program packaged)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 include(CPack)
 
@@ -48,4 +90,8 @@ if(TARVOLIN_TESTS)
   add_test(NAME install_into_prefix
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_test.sh
             ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
+  add_test(NAME one_version_everywhere
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/version_test.sh
+            ${PROJECT_VERSION} $<TARGET_FILE:tarvolin> $<TARGET_FILE:tarvolin-dir>
+            ${CMAKE_BINARY_DIR})
 endif()

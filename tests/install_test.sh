@@ -12,13 +12,18 @@ prefix="$work/prefix"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" \
+"$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" \
   || { cat "$work/install.log"; fail "cmake --install"; }
 
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-[ "$installed" = "./bin/tarvolin ./share/man/man1/tarvolin.1 " ] \
+[ "$installed" = "./bin/tarvolin ./bin/tarvolin-dir ./share/man/man1/tarvolin-dir.1 ./share/man/man1/tarvolin.1 " ] \
   || fail "installed files: $installed"
-[ -x "$prefix/bin/tarvolin" ] || fail "bin/tarvolin is not executable"
+for program in tarvolin tarvolin-dir; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+  # A stripped program has no symbol table.
+  ! readelf -S "$prefix/bin/$program" | grep -q '\.symtab' \
+    || fail "bin/$program is not stripped"
+done
 head -1 "$prefix/share/man/man1/tarvolin.1" | grep -q '^\.TH TARVOLIN 1 ' \
   || fail "the manual page has no .TH TARVOLIN 1 line"
 
@@ -27,7 +32,8 @@ cd "$work"
 status=0
 version=$("$prefix/bin/tarvolin" --version) || status=$?
 [ "$status" = 0 ] || fail "--version exit status $status"
-[ "$version" = $'TARVOLIN FAST!   V1.10\r' ] || fail "--version printed '$version'"
+[ "$(printf '%s\n' "$version" | head -1)" = 'TARVOLIN FAST!   V1.10' ] \
+  || fail "--version printed '$version'"
 
 # A tiny real run: one wildcard entry over a drive mapped to a scratch area.
 mkdir -p area/FILES
@@ -43,4 +49,7 @@ tail -c 16 run.log | grep -q 'TARVOLIN done!' || { cat run.log; fail "no end"; }
   || fail "name index: $(od -c area/OUT.IDX)"
 [ "$(stat -c %s area/OUT.DIR)" = 66 ] || fail "directory list size"
 [ "$(stat -c %s area/OUTT.IDX)" = 72 ] || fail "tabs file size"
+listing=$(TARVOLIN_DRIVE_T="$work/area" "$prefix/bin/tarvolin-dir" 't:\files')
+[ "$listing" = "$(printf 'A.ZIP         file    A.ZIP\nB.ZIP         file    b.zip')" ] \
+  || fail "tarvolin-dir: $listing"
 echo "installed into $prefix and ran: ok"

@@ -49,7 +49,7 @@ program_process::program_process(const std::vector<std::string>& args,
   for (const std::string& assignment : options.env)
     putenv(const_cast<char*>(assignment.c_str()));
   std::vector<char*> argv;
-  std::string program = TARVOLIN_BINARY;
+  std::string program = options.binary;
   argv.push_back(program.data());
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The built tarvolin program as a child process, for what only a whole
+// A built program, tarvolin unless told otherwise, as a child process, for what only a whole
 // process shows: its exit status, its standard handles, its signals.
 
 #include <sys/types.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 struct program_options {
+  std::string binary = TARVOLIN_BINARY;  // or TARVOLIN_DIR_BINARY
   std::vector<std::string> env;  // extra "NAME=value" settings
   std::string cwd = ".";
   bool standard_handles_closed = false;  // started with 0, 1 and 2 closed

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "collect/file_table.h"
 #include "collect/scan.h"
@@ -11,12 +12,16 @@
 #include "output/tabs_file.h"
 #include "report.h"
 #include "run_state.h"
+#include "version.h"
 
 namespace {
 
 constexpr char usage_text[] =
     "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
-constexpr char banner[] = "TARVOLIN FAST!   V1.10\n";
+constexpr char banner[] = "TARVOLIN FAST!   V" TARVOLIN_VERSION "\n";
+constexpr char version_text[] =
+    "Copyright 2026 The TARVOLIN authors\n"
+    "MIT License\n";
 constexpr char help_text[] =
     "\n"
     "  <config file>         output file names, drive letters and directory\n"
@@ -102,12 +107,13 @@ void release_tables(run_state& run) {
 int run_steps(dos_system& dos, int argc, const char* const* argv) {
   const int arguments = argc - 1;
   // Only as the sole argument: anything else is a configuration file name.
+  // For shells and scripts: plain LF line ends, unlike a run's transcript.
   if (arguments == 1 && std::strcmp(argv[1], "--help") == 0) {
-    dos.print("%s%s", usage_text, help_text);
+    dos.write_plain(std::string(usage_text) + help_text);
     return 0;
   }
   if (arguments == 1 && std::strcmp(argv[1], "--version") == 0) {
-    dos.print("%s", banner);
+    dos.write_plain(std::string(banner) + version_text);
     return 0;
   }
   // Two or three arguments name an FMS file without its width or macro file.

@@ -197,17 +197,21 @@ TEST(Run, HelpIsTheUsageTextThenNotesOnArgumentsDrivesAndTheManual) {
   temp_drive drive;
   EXPECT_EQ(run(drive, {"--help"}), 0);
   const std::string console = drive.console_output();
-  EXPECT_EQ(console.rfind(std::string(usage) + "\r\n", 0), 0u) << console;
+  EXPECT_EQ(console.rfind(std::string(usage) + "\n", 0), 0u) << console;
   for (const char* topic : {"<width>", "TARVOLIN_DRIVE_L", "man tarvolin"})
     EXPECT_NE(console.find(topic), std::string::npos) << topic;
-  EXPECT_EQ(console.substr(console.size() - 2), "\r\n");
+  // For shells and scripts: LF line ends only.
+  EXPECT_EQ(console.find('\r'), std::string::npos);
+  EXPECT_TRUE(console.ends_with("\n"));
   EXPECT_EQ(console.find("TARVOLIN FAST!"), std::string::npos);
 }
 
-TEST(Run, VersionIsTheBannerLine) {
+TEST(Run, VersionIsTheBannerLineTheCopyrightAndTheLicence) {
   temp_drive drive;
   EXPECT_EQ(run(drive, {"--version"}), 0);
-  EXPECT_EQ(drive.console_output(), "TARVOLIN FAST!   V1.10\r\n");
+  EXPECT_EQ(drive.console_output(),
+            "TARVOLIN FAST!   V1.10\nCopyright 2026 The TARVOLIN authors\n"
+            "MIT License\n");
 }
 
 // Anywhere but as the sole argument, or spelt otherwise, these are plain
@@ -240,11 +244,12 @@ TEST(Run, HelpAndVersionCountOnlyAsTheSoleArgument) {
 TEST(Program, VersionAndHelpExitWithStatusZero) {
   program_result version = run_program({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "TARVOLIN FAST!   V1.10\r\n");
+  EXPECT_EQ(version.output.substr(0, version.output.find('\n') + 1),
+            "TARVOLIN FAST!   V1.10\n");
   EXPECT_EQ(version.errors, "");
   program_result help = run_program({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind(std::string(usage) + "\r\n", 0), 0u);
+  EXPECT_EQ(help.output.rfind(std::string(usage) + "\n", 0), 0u);
   EXPECT_EQ(help.errors, "");
 }
 

@@ -52,3 +52,12 @@ void dos_system::flush_console() {
   console_used_ = 0;
   console_written_ = 0;
 }
+
+void dos_system::write_plain(const std::string& text) {
+  flush_console();
+  write_all(console_handle_, text.data(), text.size());
+}
+
+void write_plain_error(const std::string& text) {
+  write_all(2, text.data(), text.size());
+}

@@ -170,7 +170,16 @@ struct dos_dir_entry {
   std::string_view host_name;
   std::string_view dos_name;
   bool ordinary = false;  // a regular file, or a link to one
+  bool folder = false;    // a directory, or a link to one
   bool hidden = false;    // host name begins with "."
+};
+
+// One entry of a DOS folder listing, for the user to see.
+struct dos_folder_entry {
+  std::string dos_name;
+  bool folder = false;  // else an ordinary file
+  std::string host_name;
+  std::string host_path;
 };
 
 class dos_system {
@@ -222,6 +231,16 @@ class dos_system {
   void write_console(const char* text, size_t size);
   void flush_console();
   bool console_at_line_start() const { return console_at_line_start_; }
+  // For shells and scripts rather than a DOS console: the text as it
+  // stands, LF line ends, after whatever the console holds.
+  void write_plain(const std::string& text);
+
+  // The entries of a DOS folder that a run can see, its files and its
+  // folders, sorted by DOS name: all of them for a folder, those that
+  // match for a pattern ("C:\FILES\*.ZIP"). False, with the reason, when
+  // the drive or the folder does not exist or the folder cannot be read.
+  bool list_folder(const char* spec, std::vector<dos_folder_entry>& entries,
+                   std::string& reason);
 
  private:
   struct drive {
@@ -288,6 +307,9 @@ class dos_system {
 // that is closed is opened on the null device, so that no file of the run
 // takes its number.
 void open_standard_handles();
+
+// A message for shells and scripts on standard error, as it stands.
+void write_plain_error(const std::string& text);
 
 // Starts the DOS services; the console writes to standard output unless
 // another host handle is given.

@@ -11,14 +11,18 @@
 
 namespace {
 
-// Links count as ordinary only when they lead to a regular file; the host
-// may also leave the type unknown, and then only stat can tell.
-bool is_ordinary(DIR* directory, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+enum class entry_kind { ordinary, folder, other };
+
+// Links count as what they lead to; the host may also leave the type
+// unknown, and then only stat can tell.
+entry_kind kind_of(DIR* directory, const dirent& entry) {
+  if (entry.d_type == DT_REG) return entry_kind::ordinary;
+  if (entry.d_type == DT_DIR) return entry_kind::folder;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return entry_kind::other;
   struct stat status;
-  return fstatat(dirfd(directory), entry.d_name, &status, 0) == 0 &&
-         S_ISREG(status.st_mode);
+  if (fstatat(dirfd(directory), entry.d_name, &status, 0) != 0) return entry_kind::other;
+  if (S_ISREG(status.st_mode)) return entry_kind::ordinary;
+  return S_ISDIR(status.st_mode) ? entry_kind::folder : entry_kind::other;
 }
 
 // Most names differ within their first 8 bytes, so those are compared as
@@ -70,7 +74,7 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
   struct host_name {
     uint32_t at;  // in result.text
     uint32_t size;
-    bool ordinary;
+    entry_kind kind;
   };
   std::vector<host_name> names;
   std::vector<char>& text = result.text;
@@ -87,7 +91,7 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
       if (name == "." || name == "..") continue;
       names.push_back({static_cast<uint32_t>(text.size()),
                        static_cast<uint32_t>(name.size()),
-                       is_ordinary(directory, *entry)});
+                       kind_of(directory, *entry)});
       text.insert(text.end(), name.data(), name.data() + name.size() + 1);
     }
     closedir(directory);
@@ -113,7 +117,8 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
     dos_dir_entry& entry = result.entries[i];
     entry.host_name = std::string_view(text.data() + names[i].at, names[i].size);
     entry.dos_name = std::string_view(text.data() + dos_name_at[i], dos_names[i].size());
-    entry.ordinary = names[i].ordinary;
+    entry.ordinary = names[i].kind == entry_kind::ordinary;
+    entry.folder = names[i].kind == entry_kind::folder;
     entry.hidden = entry.host_name[0] == '.';
     if (entry.ordinary && !entry.hidden)
       result.search_order.push_back(static_cast<uint32_t>(i));

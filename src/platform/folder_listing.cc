@@ -1,0 +1,52 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/dos.h"
+#include "platform/host_support.h"
+
+// A path that names a folder lists it whole; any other path is a folder
+// and a pattern, as a directory search takes it.
+bool dos_system::list_folder(const char* spec,
+                             std::vector<dos_folder_entry>& entries,
+                             std::string& reason) {
+  std::string full;
+  if (!full_path(spec, full, &reason)) return false;
+  std::string host;
+  if (!host_path(full, host)) {
+    reason = missing_drive_text(full[0] - 'A');
+    return false;
+  }
+  std::string folder = full;
+  std::string pattern = "*.*";
+  struct stat status;
+  if (stat(host.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    const size_t last_separator = full.rfind('\\');
+    folder = full.substr(0, std::max<size_t>(last_separator, 3));
+    pattern = full.substr(last_separator + 1);
+    host_path(folder, host);
+  }
+  const listing& found = read_listing(host);
+  if (found.error != 0) {
+    reason = unreadable_folder_text(folder, found.error);
+    return false;
+  }
+  if (!found.opened) {
+    reason = "the folder " + folder + " does not exist";
+    return false;
+  }
+  const dos_wildcard match(pattern.c_str());
+  for (const dos_dir_entry& entry : found.entries) {
+    if (entry.hidden || !(entry.ordinary || entry.folder)) continue;
+    // The listing ends each name with a NUL.
+    if (!match.matches(entry.dos_name.data())) continue;
+    const std::string host_name(entry.host_name);
+    entries.push_back({std::string(entry.dos_name), entry.folder, host_name,
+                       host_child(host, host_name)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const dos_folder_entry& a, const dos_folder_entry& b) {
+              return a.dos_name < b.dos_name;
+            });
+  return true;
+}
