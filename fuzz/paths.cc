@@ -89,7 +89,6 @@ void check_path(fuzz_drive& drive, dos_system& dos, const std::string& path) {
     for (char c : name) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
   }
 
-  std::string reason;
   if (auto file = dos.create_output(path.c_str(), dos_file_mode::text, reason))
     file->print("never closed\n");
   FUZZ_CHECK(tree(drive) == set_up(drive));

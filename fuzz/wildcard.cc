@@ -1,8 +1,8 @@
 // Any bytes as a pattern and host names, cut at NUL bytes: matching
 // ignores ASCII case, "*.*" matches every name and a valid DOS name
 // matches itself; the DOS names of a directory are at most 12 bytes, valid
-// names upper-cased, aliases valid and unique, and the same whatever order
-// the host lists the names in.
+// names upper-cased but for the later of names alike but for case, every
+// DOS name unique, and the same whatever order the host lists the names in.
 
 #include <algorithm>
 #include <set>
@@ -46,24 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(dos_wildcard_match(name.c_str(), name.c_str()));
   }
 
+  // host_names is in byte order. A valid name keeps its upper-case form
+  // unless one before it has that form; every DOS name is unique.
   const std::vector<std::string> dos_names = assign_dos_names(host_names);
   FUZZ_CHECK(dos_names.size() == host_names.size());
-  std::set<std::string> aliases;
+  std::set<std::string> upper_forms;
+  std::set<std::string> seen;
   for (size_t i = 0; i < host_names.size(); ++i) {
     const std::string& dos_name = dos_names[i];
     FUZZ_CHECK(!dos_name.empty() && dos_name.size() <= 12);
     FUZZ_CHECK(is_valid_dos_name(dos_name));
-    if (is_valid_dos_name(host_names[i])) {
+    FUZZ_CHECK(seen.insert(dos_name).second);
+    if (is_valid_dos_name(host_names[i]) &&
+        upper_forms.insert(upper(host_names[i])).second) {
       FUZZ_CHECK(dos_name == upper(host_names[i]));
     } else {
       FUZZ_CHECK(dos_name.find('~') != std::string::npos);
-      FUZZ_CHECK(aliases.insert(dos_name).second);
     }
     dos_wildcard_match(pattern.c_str(), dos_name.c_str());
-  }
-  for (size_t i = 0; i < host_names.size(); ++i) {
-    if (is_valid_dos_name(host_names[i]))
-      FUZZ_CHECK(aliases.count(dos_names[i]) == 0);
   }
 
   std::vector<std::string> reversed(host_names.rbegin(), host_names.rend());

@@ -12,19 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "file_size_limit.h"
+#include "run_helpers.h"
 #include "temp_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-int run(temp_drive& drive, std::vector<const char*> args) {
-  args.insert(args.begin(), "tarvolin");
-  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
-}
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
@@ -34,32 +29,7 @@ int count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
-// Index files of an earlier run, which a failed write must leave alone.
-const std::string old_index = "OLD.ZIP        1\r\n";
-const std::string old_dirlist = std::string(63, 'O') + ".\r\n";
-const std::string old_tabs(72, '\x01');
-
-void write_old_outputs(temp_drive& drive) {
-  drive.write_file("OUT.IDX", old_index);
-  drive.write_file("OUT.DIR", old_dirlist);
-  drive.write_file("OUTT.IDX", old_tabs);
-}
-
 const char outputs[] = "t:\\out.idx\nt:\\out.dir\n";
-
-// The record length of a width of 10, and where each record's mark is.
-constexpr int record_length = 48;
-constexpr int mark_offset = 32;
-
-std::string fms_record(const std::string& name, char mark) {
-  std::string record = name;
-  record.resize(13, ' ');
-  record.resize(record_length, '~');
-  record[mark_offset] = mark;
-  record[record_length - 2] = '\r';
-  record[record_length - 1] = '\n';
-  return record;
-}
 
 // The FMS file keeps its length, and only mark columns change, to " " or
 // "*".
@@ -68,8 +38,8 @@ void expect_only_marks_changed(const std::string& before,
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i] == after[i]) continue;
-    EXPECT_EQ(i % record_length, static_cast<size_t>(mark_offset)) << i;
-    EXPECT_LT(i, before.size() - before.size() % record_length) << i;
+    EXPECT_EQ(i % fms_record_length, static_cast<size_t>(fms_mark_offset)) << i;
+    EXPECT_LT(i, before.size() - before.size() % fms_record_length) << i;
     EXPECT_TRUE(after[i] == ' ' || after[i] == '*') << i;
   }
 }
@@ -126,7 +96,7 @@ TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
       file_size_limit limit(std::string(r.reason) == "File too large"
                                 ? 20000
                                 : RLIM_INFINITY);
-      status = run(drive, {"FILES.CFG"});
+      status = run_on_drive(drive, {"FILES.CFG"});
     }
 
     EXPECT_EQ(status, 2);
@@ -169,7 +139,7 @@ TEST(Faults, OutputsInAMissingDirectoryOrWithoutANameAreReported) {
     temp_drive drive;
     drive.write_file("FILES.CFG", r.config);
     write_old_outputs(drive);
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
     const std::string console = drive.console_output();
     EXPECT_EQ(count_of(console, "Cannot write"),
               static_cast<int>(r.messages.size()))
@@ -187,7 +157,7 @@ TEST(Faults, IndexAndDirlistOfTheSameNameLeaveTheDirlist) {
   drive.write_file("FILES.CFG", "t:\\both.idx\nt:\\both.idx\n\nt:\\list.lst\n");
   drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
   drive.write_file("BOTH.IDX", old_index);
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
   EXPECT_EQ(drive.read_file("BOTH.IDX"), "TITLE" + std::string(58, ' ') + ".\r\n");
   EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
 }
@@ -229,7 +199,7 @@ TEST(Faults, AnFmsFileThatCannotBeUsedIsLeftAlone) {
     write_old_outputs(drive);
     r.prepare(drive);
 
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}),
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}),
               r.reason.empty() ? 0 : 2);
 
     const std::string message =
@@ -289,7 +259,7 @@ TEST(Faults, AScanThatMissedFilesLeavesTheFmsFileAlone) {
     fs::create_directory_symlink("LOOP", drive.host("LOOP"));
     drive.write_file("FILES.FMS", fms);
 
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
 
     const std::string console = drive.console_output();
     EXPECT_NE(console.find(" files found\r\n" + r.message + "\r\nSorting "),
@@ -315,7 +285,7 @@ TEST(Faults, AMissingFolderStillMarksItsFilesOffline) {
   drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
   drive.write_file("FILES.FMS", fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' '));
 
-  EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
 
   EXPECT_EQ(drive.read_file("FILES.FMS"),
             fms_record("A.ZIP", ' ') + fms_record("GONE.ZIP", '*'));
@@ -349,7 +319,7 @@ TEST(Faults, AnFmsFileOf40000RecordsIsVisitedWhole) {
   expected += "\r\n";
   drive.write_file("FILES.FMS", fms);
 
-  EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 0);
 
   const std::string after = drive.read_file("FILES.FMS");
   expect_only_marks_changed(fms, after);
@@ -371,7 +341,7 @@ TEST(Faults, AConfigurationOrListThatIsADirectory) {
     write_old_outputs(drive);
     const std::string fms = fms_record("GONE.ZIP", ' ');
     drive.write_file("FILES.FMS", fms);
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 1);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 1);
     const std::string console = drive.console_output();
     EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a\r\n"
                                   "Cannot open FILES.CFG: Is a directory\r\n"))
@@ -384,7 +354,7 @@ TEST(Faults, AConfigurationOrListThatIsADirectory) {
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
     drive.write_file("LIST.LST/A.ZIP", "x");
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
     EXPECT_NE(drive.console_output().find(
                   "Getting files in T:\\LIST.LST... 0 files found\r\n"
                   "Cannot scan T:\\LIST.LST: the list file cannot be opened: "
@@ -401,7 +371,7 @@ TEST(Faults, ALineOfAMebibyteIsReadInPieces) {
     // Each names a list file that is not there.
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\n"s + mebibyte + "\n");
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
     const std::string dirlist = drive.read_file("OUT.DIR");
     EXPECT_EQ(dirlist.size(), 16644u * 66u);
     EXPECT_EQ(dirlist.substr(16643 * 66), std::string(63, 'X') + ".\r\n");
@@ -411,7 +381,7 @@ TEST(Faults, ALineOfAMebibyteIsReadInPieces) {
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s);
     drive.write_file("LIST.LST", mebibyte + "\n" + mebibyte + "\nA.ZIP\n");
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
     EXPECT_EQ(drive.read_file("OUT.IDX"),
               "A.ZIP          1\r\n"
               "XXXXXXXXXXXXX   1\r\n"
@@ -441,7 +411,7 @@ TEST(Faults, BinaryJunkInEveryInput) {
 
     // The junk names list files that are not there, so the scan is not
     // whole and the FMS file is not touched.
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
 
     const std::string console = drive.console_output();
     EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
@@ -462,7 +432,7 @@ TEST(Faults, NulBytesEndTheTextOfTheirLine) {
   drive.write_file("FILES.CFG",
                    "t:\\out.idx\0.junk\nt:\\out.dir\0\n\0t\nt:\\list.lst\0x\n"s);
   drive.write_file("LIST.LST", "Title\0junk\na.zip\0b.zip\nc.zip\n"s);
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
   EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\nC.ZIP          1\r\n");
   EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
   EXPECT_TRUE(drive.exists("OUTT.IDX"));
@@ -490,7 +460,7 @@ TEST(Faults, FortyThousandDirectoryLines) {
     std::vector<const char*> args = {"FILES.CFG"};
     if (offline) args.insert(args.end(), {"FILES.FMS", "10", "OFF.MAC"});
 
-    EXPECT_EQ(run(drive, args), 2);
+    EXPECT_EQ(run_on_drive(drive, args), 2);
 
     const int kept = offline ? 32766 : 32767;
     const std::string console = drive.console_output();
@@ -506,7 +476,7 @@ TEST(Faults, FortyThousandDirectoryLines) {
       EXPECT_EQ(drive.read_file("OUT.IDX"),
                 "A.ZIP          1\r\nGONE.ZIP    32767\r\n");
       std::string marked = fms;
-      marked[mark_offset] = '*';
+      marked[fms_mark_offset] = '*';
       EXPECT_EQ(drive.read_file("FILES.FMS"), marked);
     } else {
       EXPECT_EQ(dirlist.substr(32766 * 66, 4), "T:\\ ");
@@ -530,7 +500,7 @@ TEST(Faults, TwentyThousandFilesInOneDirectory) {
   drive.write_file("FILES.CFG", outputs + "\nt:\\big\\*.*\n"s);
   write_old_outputs(drive);
 
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
 
   const std::string console = drive.console_output();
   EXPECT_NE(console.find("Getting files in T:\\BIG\\*.*... 16384 files found\r\n"

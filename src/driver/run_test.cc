@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program.h"
+#include "run_helpers.h"
 #include "temp_drive.h"
 
 namespace {
@@ -24,11 +25,6 @@ std::string fixture(const std::string& relative) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int run(temp_drive& drive, std::vector<const char*> args) {
-  args.insert(args.begin(), "tarvolin");
-  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
-}
-
 void copy_area(temp_drive& drive, const std::string& name) {
   fs::copy(fixtures + name + "/area", drive.root(), fs::copy_options::recursive);
 }
@@ -37,7 +33,7 @@ TEST(Run, PlainRunWritesTheTranscriptAndAllThreeFiles) {
   temp_drive drive;
   copy_area(drive, "plain_run");
   // The area's last entry names a list file that is not there.
-  EXPECT_EQ(run(drive, {"files.cfg"}), 2);
+  EXPECT_EQ(run_on_drive(drive, {"files.cfg"}), 2);
   EXPECT_EQ(drive.console_output(), fixture("plain_run/transcript.txt"));
   EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("plain_run/FILES.IDX"));
   EXPECT_EQ(drive.read_file("BBS/FILES.DIR"), fixture("plain_run/FILES.DIR"));
@@ -50,7 +46,7 @@ TEST(Run, UsageForNoArgumentOrAnIncompleteOfflineCommand) {
         {"FILES.CFG", "FILES.FMS", "62"}}) {
     temp_drive drive;
     drive.write_file("FILES.CFG", "I\nD\n\n");
-    EXPECT_EQ(run(drive, args), 1);
+    EXPECT_EQ(run_on_drive(drive, args), 1);
     EXPECT_EQ(drive.console_output(), usage);
     EXPECT_FALSE(drive.exists("I"));
   }
@@ -58,7 +54,7 @@ TEST(Run, UsageForNoArgumentOrAnIncompleteOfflineCommand) {
 
 TEST(Run, MissingConfigurationStopsAfterItsMessage) {
   temp_drive drive;
-  EXPECT_EQ(run(drive, {"nosuch.cfg"}), 1);
+  EXPECT_EQ(run_on_drive(drive, {"nosuch.cfg"}), 1);
   EXPECT_EQ(drive.console_output(),
             "TARVOLIN FAST!   V1.10\r\nReading config file nosuch.cfg...\r\n"
             "Configuration file nosuch.cfg not found!\a");
@@ -67,7 +63,7 @@ TEST(Run, MissingConfigurationStopsAfterItsMessage) {
 TEST(Run, ConfigurationWithoutEntriesStillWritesTheFiles) {
   temp_drive drive;
   drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\n");
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
   EXPECT_EQ(drive.console_output(),
             "TARVOLIN FAST!   V1.10\r\n"
             "Reading config file FILES.CFG...\r\n"
@@ -83,7 +79,7 @@ TEST(Run, ConfigurationWithoutEntriesStillWritesTheFiles) {
 TEST(Run, OutputThatCannotBeWrittenEndsWithStatusTwo) {
   temp_drive drive;
   drive.write_file("FILES.CFG", "t:\\nodir\\out.idx\nt:\\out.dir\n\n");
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
   const std::string console = drive.console_output();
   EXPECT_NE(console.find("writing T:\\NODIR\\OUT.IDX... \r\nCannot write T:\\NODIR\\OUT.IDX: "
                          "No such file or directory\r\nwriting T:\\OUT.DIR...\r\n"),
@@ -99,7 +95,7 @@ TEST(Run, FullTableIsReportedWithStatusTwo) {
   for (int i = 0; i < 16390; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
   drive.write_file("BIG.LST", list);
   drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\big.lst\n");
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
   const std::string console = drive.console_output();
   EXPECT_NE(console.find("Getting files in T:\\BIG.LST... 16384 files found\r\n"
                          "Cannot scan T:\\BIG.LST: 6 files left out: the file "
@@ -111,7 +107,7 @@ TEST(Run, FullTableIsReportedWithStatusTwo) {
 TEST(Run, OfflineRunMarksTheFmsFileAndListsOfflineFiles) {
   temp_drive drive;
   copy_area(drive, "offline_run");
-  EXPECT_EQ(run(drive, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
   EXPECT_EQ(drive.console_output(), fixture("offline_run/transcript.txt"));
   EXPECT_EQ(drive.read_file("BBS/FILES.FMS"), fixture("offline_run/FILES.FMS"));
   EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("offline_run/FILES.IDX"));
@@ -122,14 +118,14 @@ TEST(Run, OfflineRunMarksTheFmsFileAndListsOfflineFiles) {
 TEST(Run, SecondOfflineRunChangesNoByteOfTheFmsFile) {
   temp_drive first;
   copy_area(first, "offline_run");
-  ASSERT_EQ(run(first, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac", "extra"}), 0);
+  ASSERT_EQ(run_on_drive(first, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac", "extra"}), 0);
   const std::string marked = first.read_file("BBS/FILES.FMS");
   const std::string index = first.read_file("BBS/FILES.IDX");
 
   temp_drive second;
   copy_area(second, "offline_run");
   second.write_file("BBS/FILES.FMS", marked);
-  ASSERT_EQ(run(second, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
+  ASSERT_EQ(run_on_drive(second, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
   EXPECT_EQ(second.read_file("BBS/FILES.FMS"), marked);
   EXPECT_EQ(second.read_file("BBS/FILES.IDX"), index);
   const std::string console = second.console_output();
@@ -142,7 +138,7 @@ TEST(Run, WidthThatCannotHoldARecordStopsBeforeTheBanner) {
   for (const char* width : {"63", "-6", "99999999999999999999"}) {
     temp_drive drive;
     copy_area(drive, "offline_run");
-    EXPECT_EQ(run(drive, {"files.cfg", "bbs\\files.fms", width, "x.mac"}), 1) << width;
+    EXPECT_EQ(run_on_drive(drive, {"files.cfg", "bbs\\files.fms", width, "x.mac"}), 1) << width;
     const std::string console = drive.console_output();
     EXPECT_EQ(console.find("TARVOLIN FAST!"), std::string::npos) << console;
     EXPECT_EQ(console.substr(console.size() - 2), "\r\n");
@@ -154,7 +150,7 @@ TEST(Run, WidthThatCannotHoldARecordStopsBeforeTheBanner) {
 TEST(Run, MissingFmsFileStillAddsTheOfflineEntry) {
   temp_drive drive;
   copy_area(drive, "offline_run");
-  EXPECT_EQ(run(drive, {"files.cfg", "nosuch.fms", "0", "off.mac"}), 2);
+  EXPECT_EQ(run_on_drive(drive, {"files.cfg", "nosuch.fms", "0", "off.mac"}), 2);
   EXPECT_NE(drive.console_output().find(
                 "Getting offline files in T:\\nosuch.fms... \r\n"
                 "Cannot open T:\\nosuch.fms: No such file or directory; the "
@@ -195,7 +191,7 @@ TEST(Program, HostPathOnTheCommandLineIsADosPathOnDriveC) {
 
 TEST(Run, HelpIsTheUsageTextThenNotesOnArgumentsDrivesAndTheManual) {
   temp_drive drive;
-  EXPECT_EQ(run(drive, {"--help"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"--help"}), 0);
   const std::string console = drive.console_output();
   EXPECT_EQ(console.rfind(std::string(usage) + "\n", 0), 0u) << console;
   for (const char* topic : {"<width>", "TARVOLIN_DRIVE_L", "man tarvolin"})
@@ -208,7 +204,7 @@ TEST(Run, HelpIsTheUsageTextThenNotesOnArgumentsDrivesAndTheManual) {
 
 TEST(Run, VersionIsTheBannerLineTheCopyrightAndTheLicence) {
   temp_drive drive;
-  EXPECT_EQ(run(drive, {"--version"}), 0);
+  EXPECT_EQ(run_on_drive(drive, {"--version"}), 0);
   EXPECT_EQ(drive.console_output(),
             "TARVOLIN FAST!   V1.10\nCopyright 2026 The TARVOLIN authors\n"
             "MIT License\n");
@@ -236,7 +232,7 @@ TEST(Run, HelpAndVersionCountOnlyAsTheSoleArgument) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.args[0]);
     temp_drive drive;
-    EXPECT_EQ(run(drive, r.args), r.status);
+    EXPECT_EQ(run_on_drive(drive, r.args), r.status);
     EXPECT_EQ(drive.console_output(), r.console);
   }
 }

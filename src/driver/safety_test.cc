@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver/run.h"
 #include "other_writer.h"
 #include "program.h"
+#include "run_helpers.h"
 #include "temp_drive.h"
 
 namespace {
@@ -27,35 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-int run(temp_drive& drive, std::vector<const char*> args) {
-  args.insert(args.begin(), "tarvolin");
-  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
-}
-
-constexpr int record_length = 48;  // a width of 10
-constexpr int mark_offset = 32;
-
-std::string fms_record(const std::string& name, char mark) {
-  std::string record = name;
-  record.resize(13, ' ');
-  record.resize(record_length, '~');
-  record[mark_offset] = mark;
-  return record;
-}
-
-const std::string old_index = "OLD.ZIP        1\r\n";
-const std::string old_dirlist = std::string(63, 'O') + ".\r\n";
-const std::string old_tabs(72, '\x01');
-
 // An area whose FMS file has a mark to change, with outputs of a run
 // before.
 void make_area(temp_drive& drive, const std::string& config) {
   drive.write_file("FILES.CFG", config);
   drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
   drive.write_file("FILES.FMS", fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' '));
-  drive.write_file("OUT.IDX", old_index);
-  drive.write_file("OUT.DIR", old_dirlist);
-  drive.write_file("OUTT.IDX", old_tabs);
+  write_old_outputs(drive);
 }
 
 const char plain_config[] = "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n";
@@ -116,7 +94,7 @@ TEST(Safety, AnOutputNeverReplacesAnInput) {
     const std::string config = drive.read_file("FILES.CFG");
     const std::string list = drive.read_file("LIST.LST");
 
-    EXPECT_EQ(run(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
 
     const std::string console = drive.console_output();
     EXPECT_NE(console.find("\r\n" + r.message + "\r\n"), std::string::npos) << console;
@@ -157,7 +135,7 @@ TEST(Safety, ALinkOfAnotherUserInASharedFolderIsNotFollowedForWriting) {
     fs::create_symlink("../TARGET", drive.host("SHARED/"s + r.link));
     ASSERT_EQ(lchown(drive.host("SHARED/"s + r.link).c_str(), r.owner, r.owner), 0);
 
-    const int status = run(drive, {"FILES.CFG", "T:\\SHARED\\FILES.FMS", "10", "OFF.MAC"});
+    const int status = run_on_drive(drive, {"FILES.CFG", "T:\\SHARED\\FILES.FMS", "10", "OFF.MAC"});
 
     const std::string console = drive.console_output();
     const std::string refusal = "T:\\SHARED\\"s + r.link +
@@ -178,7 +156,7 @@ TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
   fs::remove(drive.host("OUT.IDX"));
   ASSERT_EQ(mkfifo(drive.host("OUT.IDX").c_str(), 0600), 0);
 
-  EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
 
   EXPECT_NE(drive.console_output().find(
                 "writing T:\\OUT.IDX... \r\n"
@@ -194,7 +172,7 @@ TEST(Safety, ADeviceIsNotReadAsAConfigurationOrAList) {
   {
     temp_drive drive;
     drive.drive_map().host_root['D' - 'A'] = "/dev";
-    EXPECT_EQ(run(drive, {"D:\\ZERO"}), 1);
+    EXPECT_EQ(run_on_drive(drive, {"D:\\ZERO"}), 1);
     EXPECT_TRUE(drive.console_output().ends_with(
         "Configuration file D:\\ZERO not found!\a\r\n"
         "Cannot open D:\\ZERO: it is a device, not a file\r\n"))
@@ -204,7 +182,7 @@ TEST(Safety, ADeviceIsNotReadAsAConfigurationOrAList) {
     temp_drive drive;
     drive.drive_map().host_root['D' - 'A'] = "/dev";
     make_area(drive, "t:\\out.idx\nt:\\out.dir\n\nd:\\zero\n");
-    EXPECT_EQ(run(drive, {"FILES.CFG"}), 2);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
     EXPECT_NE(drive.console_output().find(
                   "Getting files in D:\\ZERO... 0 files found\r\n"
                   "Cannot scan D:\\ZERO: the list file cannot be opened: it is a "
@@ -218,7 +196,7 @@ TEST(Safety, AConfigurationThatCannotBeReadWholeWritesNothing) {
   temp_drive drive;
   // Reading this process's memory at offset 0 fails with EIO.
   drive.drive_map().host_root['P' - 'A'] = "/proc/self";
-  EXPECT_EQ(run(drive, {"P:\\MEM"}), 1);
+  EXPECT_EQ(run_on_drive(drive, {"P:\\MEM"}), 1);
   EXPECT_TRUE(drive.console_output().ends_with(
       "Reading config file P:\\MEM...\r\n"
       "Cannot read P:\\MEM: Input/output error; nothing was written\r\n"))
@@ -233,7 +211,7 @@ TEST(Safety, AConfigurationThatExistsButCannotBeOpenedSaysWhy) {
   chmod(drive.host("FILES.CFG").c_str(), 0);
   drive.dos();  // the console's file is open before the user changes
   as_unprivileged_user([&] {
-    run(drive, {"FILES.CFG"});
+    run_on_drive(drive, {"FILES.CFG"});
     return "";
   });
   const std::string console = drive.console_output();
@@ -293,7 +271,7 @@ TEST_F(Stopped, DuringTheScan) {
 
 TEST_F(Stopped, DuringTheOfflinePass) {
   // Another program holds the record the pass would mark.
-  other_writer other(drive.host("FILES.FMS"), record_length, record_length,
+  other_writer other(drive.host("FILES.FMS"), fms_record_length, fms_record_length,
                      3000, [](int) {});
   stop_when([] { pause_ms(500); });
   EXPECT_NE(transcript.find("Getting offline files in T:\\FILES.FMS... -\b\r\n"

@@ -16,27 +16,14 @@
 #include "collect/file_table.h"
 #include "file_size_limit.h"
 #include "other_writer.h"
+#include "run_helpers.h"
 #include "temp_drive.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-constexpr int mark_offset = 32;
-
-// A record over filler bytes that a translating or careless write would
-// change: CR, LF, 0x1A, NUL and high bytes. The name area is 13 bytes.
-std::string fms_record(int record_length, const std::string& name_area,
-                       char mark, bool skip = false) {
-  static const char filler[] = "\r\n\x1a\xff\x80~\0";
-  std::string record;
-  for (int i = 0; i < record_length; ++i)
-    record += filler[i % (sizeof filler - 1)];
-  record.replace(0, name_area.size(), name_area);
-  record[mark_offset] = mark;
-  if (skip) record[static_cast<size_t>(record_length - 3)] = '.';
-  return record;
-}
+constexpr int mark_offset = fms_mark_offset;
 
 // A run whose file table holds the on-line names, sorted, after two
 // configured directory entries, so the offline entry gets number 3.
@@ -120,7 +107,7 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
       run_state run(drive.dos());
       start_run(run, width, online_names);
       const std::string before =
-          fms_record(run.record_length, r.name_area, r.mark, r.skip);
+          fms_record(r.name_area, r.mark, run.record_length, r.skip);
       drive.write_file("FILES.FMS", before);
 
       const int64_t offline = run_pass(run, "T:\\FILES.FMS");
@@ -158,12 +145,12 @@ class OfflineFile : public ::testing::Test {
   }
 
   const std::vector<std::string> records = {
-      fms_record(38, "GAME.ZIP DESC", ' '),
-      fms_record(38, "OLD.ZIP DESCR", ' '),
-      fms_record(38, "OLD.ZIP DESCR", ' ', true),
-      fms_record(38, "GAME.ZIP DESC", '*'),
-      fms_record(38, "GONE.ARJ OLD ", '*'),
-      fms_record(38, "OLD.ZIP AGAIN", ' '),
+      fms_record("GAME.ZIP DESC", ' ', 38),
+      fms_record("OLD.ZIP DESCR", ' ', 38),
+      fms_record("OLD.ZIP DESCR", ' ', 38, true),
+      fms_record("GAME.ZIP DESC", '*', 38),
+      fms_record("GONE.ARJ OLD ", '*', 38),
+      fms_record("OLD.ZIP AGAIN", ' ', 38),
   };
   std::string fms;
   temp_drive drive;
@@ -214,8 +201,8 @@ TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
 // then decides from what that program left there; the record before it
 // is handled as usual once the lock is gone.
 TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
-  const std::string first = fms_record(38, "OLD2.ZIP DESC", ' ');
-  const std::string last = fms_record(38, "OLD.ZIP DESCR", ' ');
+  const std::string first = fms_record("OLD2.ZIP DESC", ' ', 38);
+  const std::string last = fms_record("OLD.ZIP DESCR", ' ', 38);
   auto with = [](std::string record, size_t at, const std::string& bytes) {
     return record.replace(at, bytes.size(), bytes);
   };
@@ -275,8 +262,8 @@ TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
   temp_drive drive;
   run_state run(drive.dos());
   start_run(run, "0", online_names);
-  const std::string fms = fms_record(38, "OLD2.ZIP DESC", ' ') +
-                          fms_record(38, "OLD.ZIP DESCR", ' ');
+  const std::string fms = fms_record("OLD2.ZIP DESC", ' ', 38) +
+                          fms_record("OLD.ZIP DESCR", ' ', 38);
   drive.write_file("FILES.FMS", fms);
   {
     other_writer other(drive.host("FILES.FMS"), 38, 38, 1500, [](int) {});
@@ -299,7 +286,7 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
     bool read_only;
     std::string message;
   };
-  const std::string record = fms_record(38, "OLD.ZIP DESCR", ' ');
+  const std::string record = fms_record("OLD.ZIP DESCR", ' ', 38);
   const std::string not_run = "; the offline pass did not run\r\n";
   const row rows[] = {
       {"missing", "T:\\FILES.FMS", false, "", false,
@@ -347,7 +334,7 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   for (int i = 0; i < count; ++i) {
     char name_area[14];
     std::snprintf(name_area, sizeof name_area, "F%05d.ZIP   ", i);
-    std::string record = fms_record(38, name_area, ' ');
+    std::string record = fms_record(name_area, ' ', 38);
     fms += record;
     record[mark_offset] = '*';
     expected += record;
@@ -373,9 +360,9 @@ TEST(OfflinePass, StopsAtAFailingWriteKeepingWhatWasDone) {
   run_state run(drive.dos());
   start_run(run, "0", online_names);
   std::string fms;
-  for (int i = 0; i < 17; ++i) fms += fms_record(38, "OLD.ZIP DESCR", ' ');
-  fms += fms_record(38, "GAME.ZIP DESC", ' ');
-  fms += fms_record(38, "GONE.ZIP DESC", '*');
+  for (int i = 0; i < 17; ++i) fms += fms_record("OLD.ZIP DESCR", ' ', 38);
+  fms += fms_record("GAME.ZIP DESC", ' ', 38);
+  fms += fms_record("GONE.ZIP DESC", '*', 38);
   drive.write_file("FILES.FMS", fms);
   drive.dos();  // the console file exists before the limit
 
