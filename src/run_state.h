@@ -32,11 +32,6 @@ struct run_state {
   std::unique_ptr<file_record> file_table[file_table_capacity];
   int file_count = 0;
   int64_t files_left_out = 0;  // appends refused because the table was full
-  // Slots 0 .. sorted_count - 1 are as the last sort left them, and
-  // name_keys holds the first 8 bytes of each one's name as a number; the
-  // keys beyond are never read, so they are left unset.
-  int sorted_count = 0;
-  uint64_t name_keys[file_table_capacity];
 
   uint16_t tab_table[36] = {};
 

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos.h"
@@ -20,19 +21,16 @@ void dos_system::print(const char* format, ...) {
 // once they are in place, so a stop signal never writes a byte not yet set.
 void dos_system::write_console(const char* text, size_t size) {
   if (size == 0) return;
-  char* buffer = console_buffer_.get();
-  size_t used = console_used_;
-  for (const char* end = text + size; text < end; ++text) {
-    // Room for a CR and the byte itself.
-    if (used + 2 > console_buffer_size) {
-      console_used_ = used;
-      flush_console();
-      used = 0;
-    }
-    if (*text == '\n') buffer[used++] = '\r';
-    buffer[used++] = *text;
+  for (const char* end = text + size; text < end;) {
+    // Room for a CR before every byte of the piece.
+    if (console_buffer_size - console_used_ < 2) flush_console();
+    const size_t piece = std::min(static_cast<size_t>(end - text),
+                                  (console_buffer_size - console_used_) / 2);
+    char* buffer = console_buffer_.get();
+    char* filled = copy_dos_text(text, piece, buffer + console_used_);
+    console_used_ = static_cast<size_t>(filled - buffer);
+    text += piece;
   }
-  console_used_ = used;
   console_at_line_start_ = text[-1] == '\n';
   if (console_is_terminal_) flush_console();
 }

@@ -121,7 +121,6 @@ class dos_output_file {
  private:
   friend class dos_system;
 
-  void put(const char* data, size_t size);
   void flush();
   void replace_target();
   void discard();

@@ -22,11 +22,6 @@ formatted_text::formatted_text(const char* format, va_list arguments) {
   va_end(retry);
 }
 
-std::string format_text(const char* format, va_list arguments) {
-  formatted_text text(format, arguments);
-  return std::string(text.data(), text.size());
-}
-
 int write_all(int handle, const char* data, size_t size) {
   while (size > 0) {
     ssize_t written = ::write(handle, data, size);
@@ -46,29 +41,26 @@ std::string unreadable_folder_text(const std::string& dos_folder, int error) {
   return "the folder " + dos_folder + " cannot be read: " + host_error_text(error);
 }
 
-std::string to_dos_text(const char* data, size_t size) {
-  std::string text;
-  text.reserve(size + size / 16);
-  append_dos_text(text, data, size);
-  return text;
-}
-
-// Text comes here a block of lines at a time: the stretches between
+// The one place where text becomes DOS text. The stretches between
 // newlines are copied whole.
-void append_dos_text(std::string& out, const char* data, size_t size) {
-  const size_t start = out.size();
-  out.resize(start + 2 * size);  // room for a CR before every byte
-  char* to = out.data() + start;
+char* copy_dos_text(const char* data, size_t size, char* out) {
   for (const char* end = data + size; data < end;) {
     const void* found = std::memchr(data, '\n', static_cast<size_t>(end - data));
     const char* stop = found ? static_cast<const char*>(found) : end;
-    to = std::copy(data, stop, to);
+    out = std::copy(data, stop, out);
     if (stop == end) break;
-    *to++ = '\r';
-    *to++ = '\n';
+    *out++ = '\r';
+    *out++ = '\n';
     data = stop + 1;
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  return out;
+}
+
+void append_dos_text(std::string& out, const char* data, size_t size) {
+  const size_t start = out.size();
+  out.resize(start + 2 * size);  // room for a CR before every byte
+  char* end = copy_dos_text(data, size, out.data() + start);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {

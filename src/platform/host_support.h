@@ -34,8 +34,6 @@ class formatted_text {
   size_t size_ = 0;
 };
 
-std::string format_text(const char* format, va_list arguments);
-
 // Writes every byte, retrying short and interrupted writes; 0 or the errno.
 int write_all(int handle, const char* data, size_t size);
 
@@ -45,8 +43,9 @@ std::string host_error_text(int error);
 // Why a search may have missed files in the DOS folder `dos_folder`.
 std::string unreadable_folder_text(const std::string& dos_folder, int error);
 
-// "\n" as CR LF, the DOS text form.
-std::string to_dos_text(const char* data, size_t size);
+// "\n" as CR LF, the DOS text form: `size` bytes of text into `out`, which
+// has room for 2 * size; returns the end of what was written.
+char* copy_dos_text(const char* data, size_t size, char* out);
 void append_dos_text(std::string& out, const char* data, size_t size);
 
 // Only ASCII letters change case; bytes from 0x80 up never do.

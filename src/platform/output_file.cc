@@ -99,13 +99,12 @@ dos_output_file::~dos_output_file() { discard(); }
 void dos_output_file::print(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::string text = format_text(format, arguments);
+  formatted_text text(format, arguments);
   va_end(arguments);
-  put(text.data(), text.size());
+  write_text(text.data(), text.size());
 }
 
-// Straight into the pending bytes, CR LF and all: the name index writes
-// one line per file this way.
+// In text mode each "\n" goes out as CR LF.
 void dos_output_file::write_text(const char* text, size_t size) {
   if (mode_ == dos_file_mode::binary) {
     write(text, size);
@@ -118,15 +117,6 @@ void dos_output_file::write_text(const char* text, size_t size) {
 void dos_output_file::write(const void* data, size_t size) {
   pending_.append(static_cast<const char*>(data), size);
   if (pending_.size() >= write_size) flush();
-}
-
-void dos_output_file::put(const char* data, size_t size) {
-  if (mode_ == dos_file_mode::binary) {
-    write(data, size);
-    return;
-  }
-  std::string text = to_dos_text(data, size);
-  write(text.data(), text.size());
 }
 
 // After the first failure the rest is dropped: the file is lost anyway, and

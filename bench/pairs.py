@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Times TARVOLIN and the two floors over one area, taking turns run by run.
+
+    pairs.py DIR TARVOLIN RUNS WARMUP
+
+DIR is an area made by make_area.py, with its FMS file's first bytes kept in
+DIR/FMS.orig. The commands:
+  tarvolin  the full run, in the area
+  floor     find AREA -type f | LC_ALL=C sort >/dev/null; cat FMS >/dev/null
+  durable   the floor with the durable output work a run does too: the
+            sorted list written to a file, synced and renamed into place
+Before every run of any command the FMS file is restored in place, so each
+TARVOLIN run makes the same rewrites and all read the same file. Each run's
+wall time is taken around it, its CPU time (user + system, children
+included) from wait4. DIR/times.json gets, per command, its runs, and the
+peak resident memory of TARVOLIN: the largest of three runs under
+/usr/bin/time, since a process forked from Python counts Python's memory
+in its own peak.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+
+def restore(copy, target):
+    with open(copy, "rb") as source:
+        data = source.read()
+    with open(target, "r+b") as out:
+        out.write(data)
+
+
+def run_once(argv, cwd, env):
+    start = time.perf_counter()
+    child = os.fork()
+    if child == 0:
+        try:
+            os.chdir(cwd)
+            null = os.open(os.devnull, os.O_RDWR)
+            os.dup2(null, 0)
+            os.dup2(null, 1)
+            os.execvpe(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    _, status, usage = os.wait4(child, 0)
+    wall = time.perf_counter() - start
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        sys.exit("%s ended with status %d" % (argv[0], status))
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime}
+
+
+def peak_rss_kib(argv, cwd, env):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=cwd, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            check=True, text=True)
+    return int(result.stderr.split()[-1])
+
+
+def main():
+    directory, tarvolin = sys.argv[1], sys.argv[2]
+    runs, warmup = int(sys.argv[3]), int(sys.argv[4])
+    area, bbs = directory + "/area", directory + "/bbs"
+    listing = "find %s -type f | LC_ALL=C sort" % area
+    commands = [
+        ("tarvolin", [tarvolin, "G:\\FILES.CFG", "G:\\FILES.FMS", "62",
+                      "G:\\OFFLINE.MAC"]),
+        ("floor", ["sh", "-c", "%s >/dev/null; cat %s/FILES.FMS >/dev/null"
+                   % (listing, bbs)]),
+        ("durable", ["sh", "-c",
+                     "%s >%s/F.tmp; sync %s/F.tmp; mv %s/F.tmp %s/F.OUT; "
+                     "cat %s/FILES.FMS >/dev/null"
+                     % (listing, bbs, bbs, bbs, bbs, bbs)]),
+    ]
+    env = dict(os.environ, TARVOLIN_DRIVE_F=area, TARVOLIN_DRIVE_G=bbs)
+    times = {name: [] for name, _ in commands}
+    for number in range(warmup + runs):
+        # Which command goes first alternates, so a burst of load on the
+        # machine falls on all of them alike.
+        order = commands if number % 2 == 0 else commands[::-1]
+        for name, argv in order:
+            restore(directory + "/FMS.orig", bbs + "/FILES.FMS")
+            result = run_once(argv, area, env)
+            if number >= warmup:
+                times[name].append(result)
+    peaks = []
+    for _ in range(3):
+        restore(directory + "/FMS.orig", bbs + "/FILES.FMS")
+        peaks.append(peak_rss_kib(commands[0][1], area, env))
+    times["tarvolin_peak_rss_kib"] = max(peaks)
+    with open(directory + "/times.json", "w") as out:
+        json.dump(times, out)
+
+
+main()
