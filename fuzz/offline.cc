@@ -25,13 +25,15 @@ struct pass_result {
 pass_result run_pass(fuzz_drive& drive, const std::string& width) {
   std::unique_ptr<dos_system> dos = drive.start();
   auto run = std::make_unique<run_state>(*dos);
+  int record_length = 0;
   std::string message;
-  FUZZ_CHECK(read_record_length(width.c_str(), run->record_length, message));
+  FUZZ_CHECK(read_record_length(width.c_str(), record_length, message));
   run->dir_table = {"T:\\"};
   for (const char* name : online_names) append_file_record(*run, name, 1);
   sort_file_table(*run);
   offline_setup setup;
   prepare_offline(*run, "T:\\FILES.FMS", "T:\\OFFLINE.MAC", setup);
+  setup.record_length = record_length;
   const int position = run->dir_count();
   run->dir_table.push_back(setup.entry_text);
 

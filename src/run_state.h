@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/file_record.h"
+#include "file_record.h"
 #include "platform/dos.h"
 
 // Directory numbers are signed 16-bit, the offline entry included.
@@ -35,10 +35,8 @@ struct run_state {
 
   uint16_t tab_table[36] = {};
 
-  int record_length = 0;
   int64_t deleted_count = 0;
   int64_t replaced_count = 0;
-  int spinner_index = 0;
 
   // Something was left undone: the run ends with status 2.
   bool incomplete = false;

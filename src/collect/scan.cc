@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "collect/file_table.h"
-#include "config/config.h"
+#include "text.h"
 
 namespace {
 

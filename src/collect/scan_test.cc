@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "collect/file_table.h"
 #include "temp_drive.h"
 
 namespace {
@@ -42,14 +44,16 @@ class ScanDirectory : public ::testing::Test {
     drive.write_file("FILES/OLD.ARC", "x");
   }
 
-  // Scans `entry` as the second of two entries, so its number is 2.
+  // Scans `entry` in a run of its own, as the second of two entries, so
+  // its number is 2.
   int scan(const std::string& entry) {
-    run.dir_table = {"FIRST.LST", entry};
-    return scan_directory(run, 1, failure);
+    run = std::make_unique<run_state>(drive.dos());
+    run->dir_table = {"FIRST.LST", entry};
+    return scan_directory(*run, 1, failure);
   }
 
   temp_drive drive;
-  run_state run{drive.dos()};
+  std::unique_ptr<run_state> run = std::make_unique<run_state>(drive.dos());
   std::string failure;
 };
 
@@ -71,10 +75,9 @@ TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
       {"T:\\NODIR\\*.*", {}, "T:\\"},
   };
   for (const row& r : rows) {
-    run.file_count = 0;
     EXPECT_EQ(scan(r.entry), static_cast<int>(r.files.size())) << r.entry;
-    EXPECT_EQ(records(run), r.files) << r.entry;
-    EXPECT_EQ(run.dir_table[1], r.text_after) << r.entry;
+    EXPECT_EQ(records(*run), r.files) << r.entry;
+    EXPECT_EQ(run->dir_table[1], r.text_after) << r.entry;
     EXPECT_EQ(failure, "") << r.entry;
   }
 }
@@ -111,11 +114,10 @@ TEST_F(ScanDirectory, EntriesThatCannotBeScannedWholeSayWhy) {
        "T:\\"},
   };
   for (const row& r : rows) {
-    run.file_count = 0;
     EXPECT_EQ(scan(r.entry), 0) << r.entry;
     EXPECT_EQ(failure, r.failure) << r.entry;
-    EXPECT_EQ(run.dir_table[1], r.text_after) << r.entry;
-    EXPECT_EQ(run.file_count, 0);
+    EXPECT_EQ(run->dir_table[1], r.text_after) << r.entry;
+    EXPECT_EQ(run->file_count, 0);
   }
 }
 
@@ -125,8 +127,8 @@ TEST_F(ScanDirectory, AFolderWithoutReadPermissionSaysWhy) {
   fs::permissions(drive.host("SECRET"), fs::perms::owner_exec);
   const std::string failure_seen = as_unprivileged_user([&] {
     std::string why;
-    run.dir_table = {"T:\\SECRET\\*.*"};
-    scan_directory(run, 0, why);
+    run->dir_table = {"T:\\SECRET\\*.*"};
+    scan_directory(*run, 0, why);
     return why;
   });
   EXPECT_EQ(failure_seen, "the folder T:\\SECRET cannot be read: Permission denied");
@@ -202,7 +204,8 @@ TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
   drive.write_file("CD1.LST", "T\nA.ZIP\nB.ZIP\nC.ZIP\n");
   run_state run(drive.dos());
   run.dir_table = {"T:\\CD1.LST"};
-  run.file_count = file_table_capacity - 1;
+  for (int i = 0; i < file_table_capacity - 1; ++i)
+    ASSERT_TRUE(append_file_record(run, "EARLIER.ZIP", 1));
   std::string failure;
   EXPECT_EQ(scan_directory(run, 0, failure), 1);
   EXPECT_EQ(run.files_left_out, 2);

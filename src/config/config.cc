@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "report.h"
+#include "text.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ void add_directory_lines(run_state& run, dos_text_reader& file) {
 }
 
 }  // namespace
-
-char* strip_newline(char* text) {
-  size_t length = std::strlen(text);
-  if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
-  return text;
-}
-
-char* upper_case(char* text) {
-  for (char* c = text; *c != '\0'; ++c)
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  return text;
-}
 
 std::string derive_tabs_file_name(const std::string& index_file_name) {
   dos_path_parts parts;

@@ -2,12 +2,6 @@
 
 #include "run_state.h"
 
-// Removes one newline at the end of the text, in place; returns the text.
-char* strip_newline(char* text);
-
-// Upper-cases the ASCII letters of the text, in place; returns the text.
-char* upper_case(char* text);
-
 // The tabs file's name: "T" appended to the base name of the index file.
 std::string derive_tabs_file_name(const std::string& index_file_name);
 

@@ -54,9 +54,11 @@ int collect_files(run_state& run) {
 
 // A record is marked offline only on the strength of a complete scan.
 void run_offline_phase(run_state& run, const char* fms_file,
-                       const char* macro_file, int scan_failures) {
+                       const char* macro_file, int record_length,
+                       int scan_failures) {
   offline_setup setup;
   prepare_offline(run, fms_file, macro_file, setup);
+  setup.record_length = record_length;
   run.dos.print("Getting offline files in %s... ", setup.fms_path.c_str());
   const int position = run.dir_count();
   run.dir_table.push_back(setup.entry_text);
@@ -124,9 +126,10 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   const bool offline_phase = arguments >= 4;
 
   auto run = std::make_unique<run_state>(dos);
+  int record_length = 0;
   if (offline_phase) {
     std::string message;
-    if (!read_record_length(argv[3], run->record_length, message)) {
+    if (!read_record_length(argv[3], record_length, message)) {
       dos.print("%s\n", message.c_str());
       return 1;
     }
@@ -141,7 +144,8 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   const int64_t left_out_by_scan = run->files_left_out;
   dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
-  if (offline_phase) run_offline_phase(*run, argv[2], argv[4], scan_failures);
+  if (offline_phase)
+    run_offline_phase(*run, argv[2], argv[4], record_length, scan_failures);
   dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
   write_outputs(*run, argv[1]);

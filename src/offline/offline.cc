@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "collect/file_table.h"
-#include "config/config.h"
 #include "report.h"
+#include "text.h"
 
 namespace {
 
@@ -36,10 +36,12 @@ struct fms_pass {
   run_state& run;
   const std::string& path;
   dos_binary_file& file;
+  int record_length;
   int online_count;  // lookups search only the slots sorted before the pass
   int directory_number;
   int lock_wait_ms;
   int64_t offline_count = 0;
+  int spinner_index = 0;
 };
 
 // The name ends at the first space or NUL; a name area with no space gives
@@ -78,12 +80,36 @@ bool stop_pass(fms_pass& pass, const char* doing, int64_t offset,
   return false;
 }
 
-// Another program may have changed the record since its block was read:
-// under a lock it is read again and handled from what it holds now, and
-// only its mark byte is written. A record that is gone now is left alone.
-bool change_mark(fms_pass& pass, int64_t offset) {
+// A file record is offline unless its name was collected; a mark that
+// says otherwise is set right, by writing that one byte alone. False when
+// the pass must stop.
+bool settle_record(fms_pass& pass, const char* record, int64_t offset) {
   run_state& run = pass.run;
-  const size_t length = static_cast<size_t>(run.record_length);
+  if (record[pass.record_length - 3] == skip_flag) return true;
+  char name[name_length_max + 1];
+  take_name(record, name);
+  const bool online = is_online(run, name, pass.online_count);
+  const char mark = new_mark(record, online);
+  if (mark != 0) {
+    if (!pass.file.write_at(offset + mark_offset, &mark, 1))
+      return stop_pass(pass, "write", offset, pass.file.error_reason());
+    if (online) {
+      ++run.replaced_count;
+      run.dos.print("File replaced: %12.12s\n", record);
+    } else {
+      ++run.deleted_count;
+      run.dos.print("File deleted:  %12.12s\n", record);
+    }
+  }
+  if (!online) count_offline(pass, name);
+  return true;
+}
+
+// Another program may have changed the record since its block was read:
+// under a lock it is read again and settled from what it holds now. A
+// record that is gone now is left alone.
+bool settle_record_now(fms_pass& pass, int64_t offset) {
+  const size_t length = static_cast<size_t>(pass.record_length);
   switch (pass.file.lock_region(offset, length, pass.lock_wait_ms)) {
     case dos_lock_result::locked:
       break;
@@ -97,47 +123,32 @@ bool change_mark(fms_pass& pass, int64_t offset) {
   char record[record_length_max];
   const long got = pass.file.read_at(offset, record, length);
   bool going_on = true;
-  if (got < 0) {
+  if (got < 0)
     going_on = stop_pass(pass, "read", offset, pass.file.error_reason());
-  } else if (got == static_cast<long>(length) &&
-             record[run.record_length - 3] != skip_flag) {
-    char name[name_length_max + 1];
-    take_name(record, name);
-    const bool online = is_online(run, name, pass.online_count);
-    const char mark = new_mark(record, online);
-    if (mark != 0 && !pass.file.write_at(offset + mark_offset, &mark, 1)) {
-      going_on = stop_pass(pass, "write", offset, pass.file.error_reason());
-    } else if (mark != 0) {
-      ++(online ? run.replaced_count : run.deleted_count);
-      run.dos.print(online ? "File replaced: %12.12s\n" : "File deleted:  %12.12s\n",
-                    record);
-    }
-    if (going_on && !online) count_offline(pass, name);
-  }
+  else if (got == static_cast<long>(length))
+    going_on = settle_record(pass, record, offset);
   pass.file.unlock_region(offset, length);
   return going_on;
 }
 
-// False when the pass must stop.
+// The block's copy says whether the mark may need to change; only then is
+// the record read again. False when the pass must stop.
 bool visit_record(fms_pass& pass, const char* record, int64_t offset) {
-  run_state& run = pass.run;
-  spinner_step(run);
-  if (record[run.record_length - 3] == skip_flag) return true;
-
+  spinner_step(pass.run.dos, pass.spinner_index);
+  if (record[pass.record_length - 3] == skip_flag) return true;
   char name[name_length_max + 1];
   take_name(record, name);
-  const bool online = is_online(run, name, pass.online_count);
-  if (new_mark(record, online) != 0) return change_mark(pass, offset);
-  if (!online) count_offline(pass, name);
-  return true;
+  if (new_mark(record, is_online(pass.run, name, pass.online_count)) != 0)
+    return settle_record_now(pass, offset);
+  return settle_record(pass, record, offset);
 }
 
 // Reads records first .. end - 1 into the block; false, reported, unless
 // every byte of them arrived.
 bool read_block(fms_pass& pass, std::vector<char>& block, int64_t first,
                 int64_t end) {
-  const int64_t offset = first * pass.run.record_length;
-  const int64_t wanted = (end - first) * pass.run.record_length;
+  const int64_t offset = first * pass.record_length;
+  const int64_t wanted = (end - first) * pass.record_length;
   const long got =
       pass.file.read_at(offset, block.data(), static_cast<size_t>(wanted));
   if (got == wanted) return true;
@@ -160,7 +171,7 @@ bool visit_records(fms_pass& pass) {
         pass.path.c_str(), pass.file.error_reason().c_str());
     return false;
   }
-  const int64_t record_length = pass.run.record_length;
+  const int64_t record_length = pass.record_length;
   const int64_t record_count = length / record_length;
   const int64_t block_records =
       std::min(record_count, block_size / record_length);
@@ -230,8 +241,13 @@ int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
     return 0;
   }
 
-  fms_pass pass{run,          setup.fms_path,     *file,
-                run.file_count, position + 1, setup.lock_wait_ms};
+  fms_pass pass{run,
+                setup.fms_path,
+                *file,
+                setup.record_length,
+                run.file_count,
+                position + 1,
+                setup.lock_wait_ms};
   const bool completed = visit_records(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.
@@ -241,10 +257,10 @@ int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
   return pass.offline_count;
 }
 
-void spinner_step(run_state& run) {
+void spinner_step(dos_system& dos, int& spinner_index) {
   static constexpr char spinner[] = {'-', '\\', '|', '/'};
   // One step per FMS record: too many to format each.
-  const char step[2] = {spinner[run.spinner_index], '\b'};
-  run.dos.write_console(step, sizeof step);
-  run.spinner_index = (run.spinner_index + 1) % 4;
+  const char step[2] = {spinner[spinner_index], '\b'};
+  dos.write_console(step, sizeof step);
+  spinner_index = (spinner_index + 1) % 4;
 }

@@ -18,6 +18,7 @@ struct offline_setup {
   bool fms_path_formed = false;
   std::string fms_path_problem;  // why no full path formed
   std::string entry_text;
+  int record_length = 0;  // from read_record_length
   // How long the pass waits for a record that another program has locked.
   int lock_wait_ms = 10000;
 };
@@ -26,11 +27,13 @@ void prepare_offline(run_state& run, const char* fms_file,
 
 // Marks and unmarks FMS records in place and appends a record under
 // directory number position + 1 for every offline file; returns the
-// offline count. Needs a record_length that read_record_length accepted
+// offline count. Needs the setup's record_length from read_record_length
 // and the file table sorted. An FMS file that cannot be opened, a failing
 // read or write and a lock held too long each stop the pass with a
 // message and mark the run incomplete. Only mark bytes are written, each
 // under a lock on its record, from the record as it is then.
 int64_t offline_pass(run_state& run, const offline_setup& setup, int position);
 
-void spinner_step(run_state& run);
+// Shows the next of the spinner's four characters and a backspace; the
+// index, 0 at first, says which.
+void spinner_step(dos_system& dos, int& spinner_index);

@@ -27,19 +27,25 @@ constexpr int mark_offset = fms_mark_offset;
 
 // A run whose file table holds the on-line names, sorted, after two
 // configured directory entries, so the offline entry gets number 3.
-void start_run(run_state& run, const char* width,
-               const std::vector<const char*>& online) {
-  std::string message;
-  ASSERT_TRUE(read_record_length(width, run.record_length, message));
+void start_run(run_state& run, const std::vector<const char*>& online) {
   run.dir_table = {"C:\\", "D:\\"};
   for (const char* name : online) append_file_record(run, name, 1);
   sort_file_table(run);
 }
 
+int record_length_of(const char* width) {
+  int record_length = 0;
+  std::string message;
+  EXPECT_TRUE(read_record_length(width, record_length, message)) << width;
+  return record_length;
+}
+
 // What the driver does around the pass.
-int64_t run_pass(run_state& run, const char* fms_file, int lock_wait_ms = 10000) {
+int64_t run_pass(run_state& run, const char* fms_file, const char* width = "0",
+                 int lock_wait_ms = 10000) {
   offline_setup setup;
   prepare_offline(run, fms_file, "T:\\OFFLINE.MAC", setup);
+  setup.record_length = record_length_of(width);
   setup.lock_wait_ms = lock_wait_ms;
   const int position = run.dir_count();
   run.dir_table.push_back(setup.entry_text);
@@ -105,12 +111,12 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
       SCOPED_TRACE(std::string(r.title) + ", width " + width);
       temp_drive drive;
       run_state run(drive.dos());
-      start_run(run, width, online_names);
+      start_run(run, online_names);
       const std::string before =
-          fms_record(r.name_area, r.mark, run.record_length, r.skip);
+          fms_record(r.name_area, r.mark, record_length_of(width), r.skip);
       drive.write_file("FILES.FMS", before);
 
-      const int64_t offline = run_pass(run, "T:\\FILES.FMS");
+      const int64_t offline = run_pass(run, "T:\\FILES.FMS", width);
 
       std::string after = before;
       std::string console = "-\b";
@@ -138,7 +144,7 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
 class OfflineFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    start_run(run, "0", online_names);
+    start_run(run, online_names);
     for (const std::string& record : records) fms += record;
     fms += "\r\n\x1a *";  // a partial record
     drive.write_file("FILES.FMS", fms);
@@ -174,7 +180,6 @@ TEST_F(OfflineFile, VisitsFromTheLastRecordAndChangesOnlyMarks) {
   EXPECT_EQ(run.replaced_count, 1);
   EXPECT_EQ(appended_names(run, 3),
             (std::vector<std::string>{"OLD.ZIP", "GONE.ARJ", "OLD.ZIP"}));
-  EXPECT_EQ(run.spinner_index, 2);
 }
 
 TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
@@ -183,7 +188,7 @@ TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
   const size_t console_first = drive.console_output().size();
 
   run_state again(drive.dos());
-  start_run(again, "0", online_names);
+  start_run(again, online_names);
   EXPECT_EQ(run_pass(again, "T:\\FILES.FMS"), 3);
 
   EXPECT_EQ(drive.read_file("FILES.FMS"), after_first);
@@ -236,7 +241,7 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
     run_state run(drive.dos());
-    start_run(run, "0", online_names);
+    start_run(run, online_names);
     drive.write_file("FILES.FMS", first + last);
     int64_t offline;
     {
@@ -261,13 +266,13 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
 TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
   temp_drive drive;
   run_state run(drive.dos());
-  start_run(run, "0", online_names);
+  start_run(run, online_names);
   const std::string fms = fms_record("OLD2.ZIP DESC", ' ', 38) +
                           fms_record("OLD.ZIP DESCR", ' ', 38);
   drive.write_file("FILES.FMS", fms);
   {
     other_writer other(drive.host("FILES.FMS"), 38, 38, 1500, [](int) {});
-    EXPECT_EQ(run_pass(run, "T:\\FILES.FMS", 200), 0);
+    EXPECT_EQ(run_pass(run, "T:\\FILES.FMS", "0", 200), 0);
   }
   EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
   EXPECT_EQ(drive.console_output(),
@@ -306,7 +311,7 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
     run_state run(drive.dos());
-    start_run(run, "0", online_names);
+    start_run(run, online_names);
     drive.make_dir("FOLDER");
     if (r.exists) drive.write_file("FILES.FMS", r.bytes);
     if (r.read_only) chmod(drive.host("FILES.FMS").c_str(), 0444);
@@ -328,7 +333,7 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
 TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   temp_drive drive;
   run_state run(drive.dos());
-  start_run(run, "0", {});
+  start_run(run, {});
   constexpr int count = 40000;
   std::string fms, expected;
   for (int i = 0; i < count; ++i) {
@@ -358,7 +363,7 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
 TEST(OfflinePass, StopsAtAFailingWriteKeepingWhatWasDone) {
   temp_drive drive;
   run_state run(drive.dos());
-  start_run(run, "0", online_names);
+  start_run(run, online_names);
   std::string fms;
   for (int i = 0; i < 17; ++i) fms += fms_record("OLD.ZIP DESCR", ' ', 38);
   fms += fms_record("GAME.ZIP DESC", ' ', 38);
@@ -456,10 +461,10 @@ TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
 
 TEST(Spinner, CyclesThroughFourCharacters) {
   temp_drive drive;
-  run_state run(drive.dos());
-  for (int step = 0; step < 6; ++step) spinner_step(run);
+  int spinner_index = 0;
+  for (int step = 0; step < 6; ++step) spinner_step(drive.dos(), spinner_index);
   EXPECT_EQ(drive.console_output(), "-\b\\\b|\b/\b-\b\\\b");
-  EXPECT_EQ(run.spinner_index, 2);
+  EXPECT_EQ(spinner_index, 2);
 }
 
 }  // namespace

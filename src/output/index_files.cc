@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "output/output_file.h"
+#include "output/reported_output.h"
 
 size_t format_index_line(const file_record& record, char* line) {
   size_t size = 0;

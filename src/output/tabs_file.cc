@@ -1,6 +1,6 @@
 #include "output/tabs_file.h"
 
-#include "output/output_file.h"
+#include "output/reported_output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/output_file.h"
+#include "output/reported_output.h"
 
 #include "report.h"
 
