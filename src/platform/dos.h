@@ -7,10 +7,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 constexpr int dos_max_path = 259;             // characters of a full path
@@ -94,7 +92,8 @@ class dos_text_reader {
 
 enum class dos_file_mode { text, binary };
 
-class dos_system;
+struct dos_replacement;
+class directory_cache;
 
 // A file created or truncated for writing ("wt" or "wb"). A regular file
 // is written to a hidden file beside it that replaces it only when close()
@@ -102,7 +101,9 @@ class dos_system;
 // it was. Devices and pipes are written straight.
 class dos_output_file {
  public:
-  dos_output_file(int handle, dos_file_mode mode);
+  // Without a replacement the handle is written straight.
+  dos_output_file(int handle, dos_file_mode mode,
+                  std::unique_ptr<dos_replacement> replacement = nullptr);
   // Without a successful close() the new file is thrown away.
   ~dos_output_file();
   dos_output_file(const dos_output_file&) = delete;
@@ -119,8 +120,6 @@ class dos_output_file {
   bool close(std::string& reason);
 
  private:
-  friend class dos_system;
-
   void flush();
   void replace_target();
   void discard();
@@ -129,12 +128,7 @@ class dos_output_file {
   dos_file_mode mode_;
   std::string pending_;
   std::string error_reason_;
-  // Set when the handle is a hidden file that close() renames over target_.
-  std::string temp_path_;
-  int temp_slot_ = -1;  // where a stop signal finds temp_path_
-  std::string target_;
-  unsigned permissions_ = 0;
-  dos_system* system_ = nullptr;  // whose directory listings to refresh
+  std::unique_ptr<dos_replacement> replacement_;
 };
 
 enum class dos_lock_result { locked, held_by_another, failed };
@@ -161,16 +155,6 @@ class dos_binary_file {
  private:
   int handle_;
   std::string error_reason_;
-};
-
-// One entry of a host directory as DOS sees it. Both names end with a NUL
-// in the text of the listing that holds the entry.
-struct dos_dir_entry {
-  std::string_view host_name;
-  std::string_view dos_name;
-  bool ordinary = false;  // a regular file, or a link to one
-  bool folder = false;    // a directory, or a link to one
-  bool hidden = false;    // host name begins with "."
 };
 
 // One entry of a DOS folder listing, for the user to see.
@@ -269,24 +253,6 @@ class dos_system {
   const input_file* input_at(const std::string& host) const;
   // The handler that stop_cleanly_on_signals installs.
   static void on_stop_signal(int signal_number);
-  // One host directory as DOS sees it, listed once for the whole run.
-  struct listing {
-    // Why the folder could not be read whole: 0 when it was, and when
-    // there is no such folder.
-    int error = 0;
-    bool opened = false;  // the folder exists and could be opened
-    std::vector<char> text;  // every name the entries show
-    std::vector<dos_dir_entry> entries;  // in the host's order
-    // The entries a search can return, in byte order of their DOS names.
-    std::vector<uint32_t> search_order;
-  };
-  const listing& read_listing(const std::string& host_dir);
-  const std::vector<dos_dir_entry>& list_directory(const std::string& host_dir) {
-    return read_listing(host_dir).entries;
-  }
-  // Drops the cached listing of the directory that holds `host_path`.
-  void forget_directory(const std::string& host_path);
-  friend class dos_output_file;
 
   drive drives_[26];
   int current_drive_ = -1;
@@ -298,7 +264,7 @@ class dos_system {
   std::unique_ptr<char[]> console_buffer_;
   std::atomic<size_t> console_used_ = 0;
   std::atomic<size_t> console_written_ = 0;
-  std::map<std::string, listing> listings_;
+  std::unique_ptr<directory_cache> directories_;
   std::vector<input_file> inputs_;
 };
 

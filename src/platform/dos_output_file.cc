@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -91,8 +92,9 @@ int open_straight(const std::string& target, int& handle) {
 
 }  // namespace
 
-dos_output_file::dos_output_file(int handle, dos_file_mode mode)
-    : handle_(handle), mode_(mode) {}
+dos_output_file::dos_output_file(int handle, dos_file_mode mode,
+                                 std::unique_ptr<dos_replacement> replacement)
+    : handle_(handle), mode_(mode), replacement_(std::move(replacement)) {}
 
 dos_output_file::~dos_output_file() { discard(); }
 
@@ -135,16 +137,17 @@ void dos_output_file::replace_target() {
   auto fail = [this](int error) {
     if (error_reason_.empty()) error_reason_ = host_error_text(error);
   };
-  if (error_reason_.empty() && fchmod(handle_, permissions_) != 0) fail(errno);
+  dos_replacement& how = *replacement_;
+  if (error_reason_.empty() && fchmod(handle_, how.permissions) != 0) fail(errno);
   if (error_reason_.empty() && fsync(handle_) != 0) fail(errno);
   if (::close(handle_) != 0) fail(errno);
   handle_ = -1;
   if (error_reason_.empty() &&
-      std::rename(temp_path_.c_str(), target_.c_str()) != 0)
+      std::rename(how.temp_path.c_str(), how.target.c_str()) != 0)
     fail(errno);
   if (error_reason_.empty()) {
-    temp_path_.clear();
-    if (int error = sync_directory(parent_of(target_))) fail(error);
+    how.temp_path.clear();
+    if (int error = sync_directory(parent_of(how.target))) fail(error);
   }
   discard();
 }
@@ -152,18 +155,17 @@ void dos_output_file::replace_target() {
 void dos_output_file::discard() {
   if (handle_ >= 0) ::close(handle_);
   handle_ = -1;
-  if (!temp_path_.empty()) unlink(temp_path_.c_str());
-  temp_path_.clear();
-  release_temp_name(temp_slot_);
-  temp_slot_ = -1;
-  if (system_ != nullptr) system_->forget_directory(target_);
-  system_ = nullptr;
+  if (!replacement_) return;
+  if (!replacement_->temp_path.empty()) unlink(replacement_->temp_path.c_str());
+  release_temp_name(replacement_->temp_slot);
+  replacement_->directories->forget_parent_of(replacement_->target);
+  replacement_.reset();
 }
 
 bool dos_output_file::close(std::string& reason) {
   if (handle_ >= 0) {
     flush();
-    if (!temp_path_.empty()) {
+    if (replacement_) {
       replace_target();
     } else {
       if (::close(handle_) != 0 && error_reason_.empty())
@@ -188,7 +190,7 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   if (!resolve(path, host, reason)) return nullptr;
   // DOS cannot create a name that holds a wildcard.
   if (names_wildcard(host)) return refuse(EINVAL);
-  forget_directory(host);
+  directories_->forget_parent_of(host);
   reason = shared_link_problem(host);
   if (!reason.empty()) return nullptr;
 
@@ -238,13 +240,12 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
     if (handle < 0) return refuse(errno);
     slot = hold_temp_name(temp);
   }
-  auto file = std::make_unique<dos_output_file>(handle, mode);
-  file->temp_path_ = temp;
-  file->temp_slot_ = slot;
-  file->target_ = target;
-  file->permissions_ =
-      exists ? status.st_mode & 0777 : 0666 & ~current_umask();
-  file->system_ = this;
-  forget_directory(target);
-  return file;
+  auto how = std::make_unique<dos_replacement>();
+  how->temp_path = temp;
+  how->temp_slot = slot;
+  how->target = target;
+  how->permissions = exists ? status.st_mode & 0777 : 0666 & ~current_umask();
+  how->directories = directories_.get();
+  directories_->forget_parent_of(target);
+  return std::make_unique<dos_output_file>(handle, mode, std::move(how));
 }

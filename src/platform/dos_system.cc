@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -32,6 +33,7 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
     : console_handle_(console_handle),
       console_is_terminal_(isatty(console_handle) == 1) {
   console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
+  directories_ = std::make_unique<directory_cache>();
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];
     if (map.host_root[i].empty()) continue;
@@ -71,7 +73,7 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
     start = end + 1;
     if (step.empty()) continue;
     std::string dos_name = step;
-    for (const dos_dir_entry& entry : list_directory(host)) {
+    for (const dos_dir_entry& entry : directories_->read(host).entries) {
       if (entry.host_name == step) dos_name = entry.dos_name;
     }
     disk.current_dir += "\\" + dos_name;

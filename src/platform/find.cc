@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -22,7 +23,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
     find.failure = missing_drive_text(full[0] - 'A');
     return false;
   }
-  const listing& found = read_listing(host_dir);
+  const dos_listing& found = directories_->read(host_dir);
   if (found.error != 0)
     find.failure = unreadable_folder_text(directory, found.error);
   else if (!found.opened)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -26,7 +27,7 @@ bool dos_system::list_folder(const char* spec,
     pattern = full.substr(last_separator + 1);
     host_path(folder, host);
   }
-  const listing& found = read_listing(host);
+  const dos_listing& found = directories_->read(host);
   if (found.error != 0) {
     reason = unreadable_folder_text(folder, found.error);
     return false;

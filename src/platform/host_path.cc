@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -38,7 +39,7 @@ bool dos_system::host_path(const std::string& full, std::string& host,
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
     std::string step = full.substr(start, end - start);
-    const listing& folder = read_listing(path);
+    const dos_listing& folder = directories_->read(path);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
       *unreadable = unreadable_folder_text(full.substr(0, std::max<size_t>(start - 1, 3)),

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -66,10 +67,10 @@ std::string parent_of(const std::string& host_path) {
 // One listing per host directory for the whole run: the aliases stay the
 // same however often a directory is searched. The names are kept in the
 // order the host lists them; only a search needs an order.
-const dos_system::listing& dos_system::read_listing(const std::string& host_dir) {
+const dos_listing& directory_cache::read(const std::string& host_dir) {
   auto found = listings_.find(host_dir);
   if (found != listings_.end()) return found->second;
-  listing& result = listings_[host_dir];
+  dos_listing& result = listings_[host_dir];
 
   struct host_name {
     uint32_t at;  // in result.text
@@ -127,6 +128,6 @@ const dos_system::listing& dos_system::read_listing(const std::string& host_dir)
   return result;
 }
 
-void dos_system::forget_directory(const std::string& host_path) {
+void directory_cache::forget_parent_of(const std::string& host_path) {
   listings_.erase(parent_of(host_path));
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+// The platform's own: host directories as DOS sees them, each listed once
+// a run. Nothing outside src/platform includes this.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One entry of a host directory as DOS sees it. Both names end with a NUL
+// in the text of the listing that holds the entry.
+struct dos_dir_entry {
+  std::string_view host_name;
+  std::string_view dos_name;
+  bool ordinary = false;  // a regular file, or a link to one
+  bool folder = false;    // a directory, or a link to one
+  bool hidden = false;    // host name begins with "."
+};
+
+// One host directory as DOS sees it.
+struct dos_listing {
+  // Why the folder could not be read whole: 0 when it was, and when there
+  // is no such folder.
+  int error = 0;
+  bool opened = false;  // the folder exists and could be opened
+  std::vector<char> text;  // every name the entries show
+  std::vector<dos_dir_entry> entries;  // in the host's order
+  // The entries a search can return, in byte order of their DOS names.
+  std::vector<uint32_t> search_order;
+};
+
+// One listing per host directory for the whole run, so that the aliases
+// stay the same however often a directory is searched.
+class directory_cache {
+ public:
+  const dos_listing& read(const std::string& host_dir);
+  // Drops the listing of the directory that holds `host_path`, which a new
+  // file changes.
+  void forget_parent_of(const std::string& host_path);
+
+ private:
+  std::map<std::string, dos_listing> listings_;
+};
+
+// How a regular output file replaces its target when it is closed.
+struct dos_replacement {
+  std::string temp_path;  // the hidden file written, renamed over target
+  int temp_slot = -1;     // where a stop signal finds temp_path
+  std::string target;
+  unsigned permissions = 0;
+  directory_cache* directories = nullptr;  // to refresh once replaced
+};
