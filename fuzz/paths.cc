@@ -90,7 +90,7 @@ void check_path(fuzz_drive& drive, dos_system& dos, const std::string& path) {
   }
 
   if (auto file = dos.create_output(path.c_str(), dos_file_mode::text, reason))
-    file->print("never closed\n");
+    file->write_text("never closed\n", 13);
   FUZZ_CHECK(tree(drive) == set_up(drive));
 }
 

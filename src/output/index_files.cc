@@ -43,6 +43,12 @@ void write_dirlist(run_state& run, const char* file_name) {
   std::unique_ptr<dos_output_file> file =
       create_output_file(run, file_name, dos_file_mode::text);
   if (!file) return;
-  for (const std::string& entry : run.dir_table) file->print("%-63s.\n", entry.c_str());
+  // "%-63s.\n": the text, padded to 63 columns and never cut.
+  for (const std::string& entry : run.dir_table) {
+    std::string line = entry;
+    if (line.size() < 63) line.resize(63, ' ');
+    line += ".\n";
+    file->write_text(line.data(), line.size());
+  }
   finish_output_file(run, file_name, *file);
 }

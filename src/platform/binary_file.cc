@@ -7,9 +7,14 @@
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
-dos_binary_file::dos_binary_file(int handle) : handle_(handle) {}
+dos_open_handle::~dos_open_handle() { close_handle(); }
 
-dos_binary_file::~dos_binary_file() { close(); }
+int dos_open_handle::close_handle() {
+  if (handle_ < 0) return 0;
+  const int result = ::close(handle_);
+  handle_ = -1;
+  return result == 0 ? 0 : errno;
+}
 
 int64_t dos_binary_file::length() {
   struct stat status;
@@ -20,39 +25,39 @@ int64_t dos_binary_file::length() {
   return status.st_size;
 }
 
-long dos_binary_file::read_at(int64_t offset, void* data, size_t size) {
-  char* bytes = static_cast<char*>(data);
+namespace {
+
+// pread or pwrite until `size` bytes are done, or a read meets the end of
+// the file; the count done, -1 when the host fails.
+long transfer_at(int handle, bool writing, int64_t offset, char* bytes, size_t size) {
   size_t done = 0;
   while (done < size) {
-    ssize_t count =
-        pread(handle_, bytes + done, size - done,
-              static_cast<off_t>(offset) + static_cast<off_t>(done));
+    const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done);
+    const ssize_t count = writing ? pwrite(handle, bytes + done, size - done, at)
+                                  : pread(handle, bytes + done, size - done, at);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      error_reason_ = host_error_text(errno);
-      return -1;
-    }
+    if (count < 0) return -1;
     if (count == 0) break;
     done += static_cast<size_t>(count);
   }
   return static_cast<long>(done);
 }
 
+}  // namespace
+
+long dos_binary_file::read_at(int64_t offset, void* data, size_t size) {
+  const long done = transfer_at(handle_, false, offset, static_cast<char*>(data), size);
+  if (done < 0) error_reason_ = host_error_text(errno);
+  return done;
+}
+
 bool dos_binary_file::write_at(int64_t offset, const void* data, size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t count =
-        pwrite(handle_, bytes + done, size - done,
-               static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      error_reason_ = host_error_text(errno);
-      return false;
-    }
-    done += static_cast<size_t>(count);
-  }
-  return true;
+  // The bytes are only read from; pwrite takes them as const.
+  char* bytes = const_cast<char*>(static_cast<const char*>(data));
+  const long done = transfer_at(handle_, true, offset, bytes, size);
+  if (done < 0) error_reason_ = host_error_text(errno);
+  else if (static_cast<size_t>(done) < size) error_reason_ = host_error_text(EIO);
+  return done >= 0 && static_cast<size_t>(done) == size;
 }
 
 // Polled rather than waited for in the host, so that the wait has a bound.
@@ -86,11 +91,9 @@ void dos_binary_file::unlock_region(int64_t offset, size_t size) {
 
 // Reports the close itself; earlier failures were reported by their calls.
 bool dos_binary_file::close() {
-  if (handle_ < 0) return true;
-  int result = ::close(handle_);
-  handle_ = -1;
-  if (result != 0) error_reason_ = host_error_text(errno);
-  return result == 0;
+  const int error = close_handle();
+  if (error != 0) error_reason_ = host_error_text(error);
+  return error == 0;
 }
 
 // Root may write any file; DOS refuses one without a write bit.
@@ -108,12 +111,7 @@ std::unique_ptr<dos_binary_file> dos_system::open_binary_update(
   struct stat status;
   int error = fstat(handle, &status) != 0 ? errno : 0;
   if (error == 0 && (status.st_mode & 0222) == 0) error = EACCES;
-  if (error != 0) {
-    ::close(handle);
-    reason = host_error_text(error);
-    return nullptr;
-  }
-  add_input(handle, path);
+  if (!keep_input(handle, error, path, reason)) return nullptr;
   return std::make_unique<dos_binary_file>(handle);
 }
 
@@ -131,11 +129,18 @@ void dos_system::protect_input(const char* path) {
                      static_cast<uint64_t>(status.st_ino), path});
 }
 
-void dos_system::add_input(int handle, const char* name) {
+bool dos_system::keep_input(int handle, int error, const char* path,
+                            std::string& reason) {
   struct stat status;
-  if (fstat(handle, &status) != 0) return;
+  if (error == 0 && fstat(handle, &status) != 0) error = errno;
+  if (error != 0) {
+    ::close(handle);
+    reason = host_error_text(error);
+    return false;
+  }
   inputs_.push_back({static_cast<uint64_t>(status.st_dev),
-                     static_cast<uint64_t>(status.st_ino), name});
+                     static_cast<uint64_t>(status.st_ino), path});
+  return true;
 }
 
 const dos_system::input_file* dos_system::input_at(const std::string& host) const {

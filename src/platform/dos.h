@@ -58,14 +58,27 @@ struct dos_find {
   std::string failure;
 };
 
+// An open file's host handle, which its owner alone closes: the common
+// part of the file services below. Not to be copied.
+class dos_open_handle {
+ public:
+  dos_open_handle(const dos_open_handle&) = delete;
+  dos_open_handle& operator=(const dos_open_handle&) = delete;
+
+ protected:
+  explicit dos_open_handle(int handle) : handle_(handle) {}
+  ~dos_open_handle();  // closes the handle unless closed already
+  // Closes the handle now: 0, or the host's errno.
+  int close_handle();
+
+  int handle_;
+};
+
 // A text file opened for reading ("rt"): CR LF reads as LF, a lone CR
 // stays, and byte 0x1A ends the file.
-class dos_text_reader {
+class dos_text_reader : private dos_open_handle {
  public:
   explicit dos_text_reader(int handle);
-  ~dos_text_reader();
-  dos_text_reader(const dos_text_reader&) = delete;
-  dos_text_reader& operator=(const dos_text_reader&) = delete;
 
   // Takes characters up to and including a newline, at most `limit`, into
   // `buffer` (room for limit + 1) with a NUL after them; returns how many.
@@ -81,7 +94,6 @@ class dos_text_reader {
   int peek_byte();  // -1 at the end of the text
   int next_byte();
 
-  int handle_;
   std::unique_ptr<unsigned char[]> buffer_;
   size_t position_ = 0;
   size_t filled_ = 0;
@@ -99,19 +111,15 @@ class directory_cache;
 // is written to a hidden file beside it that replaces it only when close()
 // succeeds; until then, and whenever anything fails, the old file stays as
 // it was. Devices and pipes are written straight.
-class dos_output_file {
+class dos_output_file : private dos_open_handle {
  public:
   // Without a replacement the handle is written straight.
   dos_output_file(int handle, dos_file_mode mode,
                   std::unique_ptr<dos_replacement> replacement = nullptr);
   // Without a successful close() the new file is thrown away.
   ~dos_output_file();
-  dos_output_file(const dos_output_file&) = delete;
-  dos_output_file& operator=(const dos_output_file&) = delete;
 
-  // Formatted write; in text mode each "\n" goes out as CR LF.
-  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Text as it stands, no formatting: the same as print("%s") of it.
+  // Text; in text mode each "\n" goes out as CR LF.
   void write_text(const char* text, size_t size);
   // Bytes as they are, in either mode.
   void write(const void* data, size_t size);
@@ -124,7 +132,6 @@ class dos_output_file {
   void replace_target();
   void discard();
 
-  int handle_;
   dos_file_mode mode_;
   std::string pending_;
   std::string error_reason_;
@@ -134,12 +141,9 @@ class dos_output_file {
 enum class dos_lock_result { locked, held_by_another, failed };
 
 // An existing file opened for reading and writing in binary mode.
-class dos_binary_file {
+class dos_binary_file : private dos_open_handle {
  public:
-  explicit dos_binary_file(int handle);
-  ~dos_binary_file();
-  dos_binary_file(const dos_binary_file&) = delete;
-  dos_binary_file& operator=(const dos_binary_file&) = delete;
+  explicit dos_binary_file(int handle) : dos_open_handle(handle) {}
 
   int64_t length();  // -1 on failure
   // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
@@ -153,7 +157,6 @@ class dos_binary_file {
   const std::string& error_reason() const { return error_reason_; }
 
  private:
-  int handle_;
   std::string error_reason_;
 };
 
@@ -248,7 +251,9 @@ class dos_system {
                  std::string* unreadable = nullptr);
   // full_path, then host_path.
   bool resolve(const char* path, std::string& host, std::string& reason);
-  void add_input(int handle, const char* name);
+  // Keeps a file just opened as an input of the run; unless `error` (an
+  // errno) says it is not to be used, and then closes it, with the reason.
+  bool keep_input(int handle, int error, const char* path, std::string& reason);
   // The input that the host file `host` is, or null.
   const input_file* input_at(const std::string& host) const;
   // The handler that stop_cleanly_on_signals installs.

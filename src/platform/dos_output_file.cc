@@ -94,17 +94,9 @@ int open_straight(const std::string& target, int& handle) {
 
 dos_output_file::dos_output_file(int handle, dos_file_mode mode,
                                  std::unique_ptr<dos_replacement> replacement)
-    : handle_(handle), mode_(mode), replacement_(std::move(replacement)) {}
+    : dos_open_handle(handle), mode_(mode), replacement_(std::move(replacement)) {}
 
 dos_output_file::~dos_output_file() { discard(); }
-
-void dos_output_file::print(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  formatted_text text(format, arguments);
-  va_end(arguments);
-  write_text(text.data(), text.size());
-}
 
 // In text mode each "\n" goes out as CR LF.
 void dos_output_file::write_text(const char* text, size_t size) {
@@ -140,8 +132,7 @@ void dos_output_file::replace_target() {
   dos_replacement& how = *replacement_;
   if (error_reason_.empty() && fchmod(handle_, how.permissions) != 0) fail(errno);
   if (error_reason_.empty() && fsync(handle_) != 0) fail(errno);
-  if (::close(handle_) != 0) fail(errno);
-  handle_ = -1;
+  if (int error = close_handle()) fail(error);
   if (error_reason_.empty() &&
       std::rename(how.temp_path.c_str(), how.target.c_str()) != 0)
     fail(errno);
@@ -153,8 +144,7 @@ void dos_output_file::replace_target() {
 }
 
 void dos_output_file::discard() {
-  if (handle_ >= 0) ::close(handle_);
-  handle_ = -1;
+  close_handle();
   if (!replacement_) return;
   if (!replacement_->temp_path.empty()) unlink(replacement_->temp_path.c_str());
   release_temp_name(replacement_->temp_slot);
@@ -168,9 +158,8 @@ bool dos_output_file::close(std::string& reason) {
     if (replacement_) {
       replace_target();
     } else {
-      if (::close(handle_) != 0 && error_reason_.empty())
-        error_reason_ = host_error_text(errno);
-      handle_ = -1;
+      const int error = close_handle();
+      if (error != 0 && error_reason_.empty()) error_reason_ = host_error_text(error);
     }
   }
   reason = error_reason_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "temp_drive.h"
 
 namespace {
+
+void put(dos_output_file& file, const std::string& text) {
+  file.write_text(text.data(), text.size());
+}
 
 namespace fs = std::filesystem;
 
@@ -40,9 +45,9 @@ class OutputFile : public ::testing::Test {
 TEST_F(OutputFile, TextModeWritesNewlinesAsCrLf) {
   auto file = create("T:\\OUT.TXT", dos_file_mode::text);
   ASSERT_TRUE(file);
-  file->print("%s %d\n", "line", 1);
-  file->print("no newline, ");
-  file->print("then one\n\n");
+  put(*file, "line 1\n");
+  put(*file, "no newline, ");
+  put(*file, "then one\n\n");
   file->write("raw\n", 4);
   EXPECT_TRUE(file->close(reason));
   EXPECT_EQ(reason, "");
@@ -53,7 +58,7 @@ TEST_F(OutputFile, TextModeWritesNewlinesAsCrLf) {
 TEST_F(OutputFile, BinaryModeWritesBytesUnchanged) {
   auto file = create("T:\\OUT.BIN", dos_file_mode::binary);
   ASSERT_TRUE(file);
-  file->print("A\nB\r\n");
+  put(*file, "A\nB\r\n");
   file->write("\x0A\x00\x1A", 3);
   EXPECT_TRUE(file->close(reason));
   EXPECT_EQ(drive.read_file("OUT.BIN"), std::string("A\nB\r\n\x0A\x00\x1A", 8));
@@ -63,8 +68,12 @@ TEST_F(OutputFile, LongTextGoesOutWhole) {
   std::string line(100000, 'x');
   auto file = create("T:\\LONG.TXT", dos_file_mode::text);
   ASSERT_TRUE(file);
-  file->print("%s\n", line.c_str());
-  for (int i = 0; i < 20000; ++i) file->print("%05d\n", i);
+  put(*file, line + "\n");
+  for (int i = 0; i < 20000; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05d\n", i);
+    put(*file, number);
+  }
   EXPECT_TRUE(file->close(reason));
   std::string written = drive.read_file("LONG.TXT");
   EXPECT_EQ(written.size(), 100002u + 20000u * 7u);
@@ -76,7 +85,7 @@ TEST_F(OutputFile, AnExistingFileIsTruncated) {
   drive.write_file("OLD.TXT", "a much longer old content");
   auto file = create("t:\\old.txt", dos_file_mode::text);
   ASSERT_TRUE(file);
-  file->print("new");
+  put(*file, "new");
   EXPECT_TRUE(file->close(reason));
   EXPECT_EQ(drive.read_file("OLD.TXT"), "new");
   EXPECT_FALSE(drive.exists("old.txt"));
@@ -111,7 +120,7 @@ TEST_F(OutputFile, AnyWriteBitMakesAFileWritable) {
                   fs::perms::owner_read | fs::perms::group_write);
   auto file = create("T:\\GROUP.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
-  file->print("new");
+  put(*file, "new");
   EXPECT_TRUE(file->close(reason));
 }
 
@@ -140,7 +149,7 @@ TEST_F(OutputFile, AFullDiskIsReportedAtCloseAtTheLatest) {
   fs::create_symlink("/dev/full", drive.host("FULL.TXT"));
   auto file = create("T:\\FULL.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
-  file->print("lost\n");
+  put(*file, "lost\n");
   EXPECT_FALSE(file->close(reason));
   EXPECT_EQ(reason, "No space left on device");
 }
@@ -149,7 +158,7 @@ TEST_F(OutputFile, TheOldFileStaysUntilTheCloseReplacesIt) {
   drive.write_file("OLD.TXT", "old");
   auto file = create("T:\\OLD.TXT", dos_file_mode::text);
   ASSERT_TRUE(file);
-  file->print("%s\n", std::string(100000, 'n').c_str());
+  put(*file, std::string(100000, 'n') + "\n");
   EXPECT_EQ(drive.read_file("OLD.TXT"), "old");
   EXPECT_EQ(drive.hidden_files().size(), 1u);
   EXPECT_TRUE(file->close(reason));
@@ -165,7 +174,7 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAsItWas) {
     ASSERT_TRUE(file);
     {
       file_size_limit limit(70000);
-      file->print("%s\n", std::string(100000, 'n').c_str());
+      put(*file, std::string(100000, 'n') + "\n");
       EXPECT_FALSE(file->close(reason));
     }
     EXPECT_EQ(reason, "File too large");
@@ -179,7 +188,7 @@ TEST_F(OutputFile, AFileNeverClosedIsThrownAway) {
   for (const char* path : {"T:\\OLD.TXT", "T:\\NEW.TXT"}) {
     auto file = create(path, dos_file_mode::text);
     ASSERT_TRUE(file) << path;
-    file->print("%s\n", std::string(100000, 'n').c_str());
+    put(*file, std::string(100000, 'n') + "\n");
   }
   EXPECT_EQ(drive.read_file("OLD.TXT"), "old content");
   EXPECT_FALSE(drive.exists("NEW.TXT"));
@@ -192,7 +201,7 @@ TEST_F(OutputFile, TheNewFileKeepsTheOldPermissionBits) {
     chmod(drive.host("OLD.TXT").c_str(), mode);
     auto file = create("T:\\OLD.TXT", dos_file_mode::text);
     ASSERT_TRUE(file) << reason;
-    file->print("new");
+    put(*file, "new");
     EXPECT_TRUE(file->close(reason));
     EXPECT_EQ(permission_bits(drive.host("OLD.TXT")), mode);
     EXPECT_EQ(drive.read_file("OLD.TXT"), "new");
@@ -224,7 +233,7 @@ TEST_F(OutputFile, ALinkKeepsBeingALinkToTheNewFile) {
     auto file = create(("T:\\" + std::string(r.link)).c_str(),
                        dos_file_mode::text);
     ASSERT_TRUE(file) << reason;
-    file->print("new from %s", r.link);
+    put(*file, std::string("new from ") + r.link);
     EXPECT_TRUE(file->close(reason));
     ASSERT_TRUE(fs::is_symlink(drive.host(r.link)));
     EXPECT_EQ(fs::read_symlink(drive.host(r.link)), r.points_to);
@@ -262,7 +271,7 @@ TEST_F(OutputFile, ADeviceIsWrittenStraight) {
   fs::create_symlink("/dev/null", drive.host("NULL.TXT"));
   auto file = create("T:\\NULL.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
-  file->print("gone\n");
+  put(*file, "gone\n");
   EXPECT_TRUE(file->close(reason));
   EXPECT_EQ(fs::read_symlink(drive.host("NULL.TXT")), "/dev/null");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -275,7 +284,7 @@ TEST_F(OutputFile, APipeIsWrittenStraight) {
   ASSERT_GE(reader, 0);
   auto file = create("T:\\PIPE.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
-  file->print("through\n");
+  put(*file, "through\n");
   EXPECT_TRUE(file->close(reason));
   char bytes[32] = {};
   EXPECT_EQ(read(reader, bytes, sizeof bytes), 9);

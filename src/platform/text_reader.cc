@@ -16,11 +16,9 @@ constexpr int end_of_file_mark = 0x1A;
 }  // namespace
 
 dos_text_reader::dos_text_reader(int handle)
-    : handle_(handle),
+    : dos_open_handle(handle),
       // Not cleared first: a small file never touches most of it.
       buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)) {}
-
-dos_text_reader::~dos_text_reader() { ::close(handle_); }
 
 // A host read error ends the text as the end of the file would.
 bool dos_text_reader::fill() {
@@ -78,13 +76,12 @@ int dos_text_reader::read_line(char* buffer, int limit) {
 // reading one may never end.
 std::unique_ptr<dos_text_reader> dos_system::open_text_read(
     const char* path, std::string& reason) {
-  constexpr char device_text[] = "it is a device, not a file";
   std::string host;
   if (!resolve(path, host, reason)) return nullptr;
   struct stat status;
   if (stat(host.c_str(), &status) == 0 &&
       (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    reason = device_text;
+    reason = "it is a device, not a file";
     return nullptr;
   }
   int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -94,16 +91,6 @@ std::unique_ptr<dos_text_reader> dos_system::open_text_read(
   }
   int error = fstat(handle, &status) != 0 ? errno : 0;
   if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  if (error == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    ::close(handle);
-    reason = device_text;
-    return nullptr;
-  }
-  if (error != 0) {
-    ::close(handle);
-    reason = host_error_text(error);
-    return nullptr;
-  }
-  add_input(handle, path);
+  if (!keep_input(handle, error, path, reason)) return nullptr;
   return std::make_unique<dos_text_reader>(handle);
 }
