@@ -1,7 +1,8 @@
 # The libFuzzer targets: fuzz_<name> from fuzz/<name>.cc, built with the
 # flags of cmake/sanitize.cmake when TARVOLIN_FUZZ is on.
 if(TARVOLIN_FUZZ)
-  add_library(tarvolin_fuzz_drive STATIC fuzz/fuzz_drive.cc)
+  add_library(tarvolin_fuzz_drive STATIC fuzz/fuzz_drive.cc tests/temp_drive.cc)
+  target_include_directories(tarvolin_fuzz_drive PUBLIC tests)
   target_link_libraries(tarvolin_fuzz_drive PUBLIC tarvolin_core)
   file(GLOB fuzz_sources CONFIGURE_DEPENDS fuzz/*.cc)
   list(FILTER fuzz_sources EXCLUDE REGEX "/fuzz_drive\\.cc$")

@@ -1,8 +1,8 @@
 #pragma once
 
-// A temporary host directory mapped as drive T: for the whole fuzzing
-// process, removed at exit, with the console going nowhere: each input runs
-// the real services on real files.
+// The test drive, mapped as T:, for the whole fuzzing process and removed
+// at exit, with the console going nowhere: each input runs the real
+// services on real files.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +10,12 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "temp_drive.h"
 
-class fuzz_drive {
+class fuzz_drive : public temp_drive {
  public:
   // The one drive of this process, made on first use.
   static fuzz_drive& get();
-
-  const std::string& root() const { return root_; }
-  std::string host(const std::string& relative) const;
-  void make_dir(const std::string& relative);
-  // Creates parent directories as needed.
-  void write_file(const std::string& relative, const std::string& bytes);
-  std::string read_file(const std::string& relative) const;
-
-  // Which drives exist and where the working directory lies; T: is the
-  // root unless changed.
-  dos_drive_map& drive_map() { return map_; }
 
   // Fresh services for one input, so that no directory listing or
   // current directory carries over from the input before.
@@ -34,10 +24,7 @@ class fuzz_drive {
  private:
   fuzz_drive();
 
-  std::string base_;
-  std::string root_;
   int console_handle_ = -1;
-  dos_drive_map map_;
 };
 
 inline std::string input_text(const uint8_t* data, size_t size) {

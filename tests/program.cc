@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "temp_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +20,6 @@ std::string temp_name(const char* kind) {
   int handle = mkstemp(pattern.data());
   if (handle >= 0) close(handle);
   return pattern;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 }  // namespace
@@ -75,8 +68,8 @@ int program_process::wait() {
   return status;
 }
 
-std::string program_process::output() const { return slurp(output_path_); }
-std::string program_process::errors() const { return slurp(errors_path_); }
+std::string program_process::output() const { return read_host_file(output_path_); }
+std::string program_process::errors() const { return read_host_file(errors_path_); }
 
 program_result run_program(const std::vector<std::string>& args,
                            const program_options& options) {

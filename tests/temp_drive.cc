@@ -13,16 +13,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string slurp(const std::string& path) {
+std::string read_host_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
-
-}  // namespace
 
 temp_drive::temp_drive(char letter) : letter_(letter) {
   std::string pattern = (fs::temp_directory_path() / "tarvolin-XXXXXX").string();
@@ -69,7 +65,7 @@ void temp_drive::write_file(const std::string& relative,
 }
 
 std::string temp_drive::read_file(const std::string& relative) const {
-  return slurp(host(relative));
+  return read_host_file(host(relative));
 }
 
 bool temp_drive::exists(const std::string& relative) const {
@@ -99,7 +95,7 @@ dos_system& temp_drive::dos() {
 // flushed.
 std::string temp_drive::console_output() const {
   if (dos_) dos_->flush_console();
-  return slurp(console_path_);
+  return read_host_file(console_path_);
 }
 
 std::string as_unprivileged_user(const std::function<std::string()>& work) {

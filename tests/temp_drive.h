@@ -46,6 +46,9 @@ class temp_drive {
   std::unique_ptr<dos_system> dos_;
 };
 
+// The bytes of a host file; empty when it cannot be read.
+std::string read_host_file(const std::string& path);
+
 // Runs `work` as a user without root's right to read every folder: in a
 // child process as "nobody" when the test runs as root, else here. Returns
 // what `work` returned.

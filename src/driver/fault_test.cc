@@ -48,6 +48,7 @@ TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
   struct row {
     const char* title;
     std::function<void(temp_drive&)> prepare;
+    rlim_t size_limit;  // on every file the run writes
     const char* reason;
     std::function<void(temp_drive&)> check;  // what became of OUT.IDX
   };
@@ -60,24 +61,24 @@ TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
          fs::remove(drive.host("OUT.IDX"));
          fs::create_symlink("/dev/full", drive.host("OUT.IDX"));
        },
-       "No space left on device",
+       RLIM_INFINITY, "No space left on device",
        [](temp_drive& drive) {
          EXPECT_EQ(fs::read_symlink(drive.host("OUT.IDX")), "/dev/full");
        }},
       {"read-only",
        [](temp_drive& drive) { chmod(drive.host("OUT.IDX").c_str(), 0444); },
-       "Permission denied", index_kept},
+       RLIM_INFINITY, "Permission denied", index_kept},
       {"a directory",
        [](temp_drive& drive) {
          fs::remove(drive.host("OUT.IDX"));
          drive.write_file("OUT.IDX/KEEP.ME", "kept");
        },
-       "Is a directory",
+       RLIM_INFINITY, "Is a directory",
        [](temp_drive& drive) {
          EXPECT_EQ(drive.read_file("OUT.IDX/KEEP.ME"), "kept");
        }},
       // The limit stops the name index half-way; the other files are small.
-      {"a write that fails half-way", [](temp_drive&) {}, "File too large",
+      {"a write that fails half-way", [](temp_drive&) {}, 20000, "File too large",
        index_kept},
   };
   std::string list = "TITLE\n";
@@ -93,9 +94,7 @@ TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
 
     int status;
     {
-      file_size_limit limit(std::string(r.reason) == "File too large"
-                                ? 20000
-                                : RLIM_INFINITY);
+      file_size_limit limit(r.size_limit);
       status = run_on_drive(drive, {"FILES.CFG"});
     }
 

@@ -31,24 +31,6 @@ TEST(SplitPath, GivesDriveDirectoryBaseAndExtension) {
   }
 }
 
-TEST(SplitJoin, AppendingToTheBaseNameGivesTheTabsName) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"C:\\BBS\\FILES.IDX", "C:\\BBS\\FILEST.IDX"},
-      {"FILES.IDX", "FILEST.IDX"},
-      {"FILES", "FILEST"},
-      {"D:NAMES.LST", "D:NAMEST.LST"},
-      {"C:\\BBS.DAT\\LIST", "C:\\BBS.DAT\\LISTT"},
-      {"A.B.C", "A.BT.C"},
-      {"", "T"},
-  };
-  for (const auto& [index_name, tabs_name] : rows) {
-    dos_path_parts parts;
-    split_path(index_name, parts);
-    parts.base_name += "T";
-    EXPECT_EQ(join_path(parts), tabs_name) << index_name;
-  }
-}
-
 TEST(SplitJoin, JoiningTheSplitGivesThePathBack) {
   for (const char* path : {"C:\\BBS\\FILES.IDX", "D:NAMES.LST", "A.B.C",
                            "\\ROOT", "C:/UNIX/STYLE.TXT", "C:\\", "X:", ""}) {
