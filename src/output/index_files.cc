@@ -4,6 +4,8 @@
 
 #include "output/reported_output.h"
 
+// By hand: with snprintf a full run took 42% more instructions (callgrind)
+// and 4 to 7% more CPU time.
 size_t format_index_line(const file_record& record, char* line) {
   size_t size = 0;
   while (size < sizeof record.name && record.name[size] != '\0') {

@@ -9,8 +9,7 @@
 void write_name_index(run_state& run, const char* file_name);
 void write_dirlist(run_state& run, const char* file_name);
 
-// One name index line, the bytes of "%-12s%4d\n" made by hand because it
-// runs once per file, into `line` with room for index_line_max bytes;
-// returns its length.
+// One name index line, the bytes of "%-12s%4d\n", into `line` with room
+// for index_line_max bytes; returns its length.
 constexpr size_t index_line_max = 32;
 size_t format_index_line(const file_record& record, char* line);

@@ -13,6 +13,9 @@ void build_tab_table(run_state& run) {
   run.tab_table[0] = 1;
   int slot = 0;
   for (int k = 1; k < tab_count; ++k) {
+    // Once the names have run out, the entries after the one that got
+    // file_count + 1 get file_count, not file_count + 1. That is the tabs
+    // file's format, which other programs read, not a slip to fix.
     if (slot == run.file_count) {
       for (; k < tab_count; ++k) run.tab_table[k] = static_cast<uint16_t>(run.file_count);
       return;
