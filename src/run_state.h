@@ -15,7 +15,9 @@
 constexpr int dir_table_capacity = 32767;
 
 struct run_state {
-  explicit run_state(dos_system& system) : dos(system) {}
+  explicit run_state(dos_system& system) : dos(system) {
+    file_store.reserve(file_table_capacity);
+  }
 
   dos_system& dos;
 
@@ -29,7 +31,11 @@ struct run_state {
   // must still fit.
   int dir_lines_capacity = dir_table_capacity;
 
-  std::unique_ptr<file_record> file_table[file_table_capacity];
+  // Every record of the run, in the order appended. Room for all is taken
+  // at the start, so a record never moves; the sorts move only the slots
+  // of file_table, each of which refers to one record here.
+  std::vector<file_record> file_store;
+  file_record* file_table[file_table_capacity];
   int file_count = 0;
   int64_t files_left_out = 0;  // appends refused because the table was full
 

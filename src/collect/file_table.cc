@@ -5,8 +5,7 @@
 
 namespace {
 
-bool name_before(const std::unique_ptr<file_record>& a,
-                 const std::unique_ptr<file_record>& b) {
+bool name_before(const file_record* a, const file_record* b) {
   return compare_names(a->name, b->name) < 0;
 }
 
@@ -18,12 +17,12 @@ bool append_file_record(run_state& run, const char* name, int directory_number) 
     run.incomplete = true;
     return false;
   }
-  auto record = std::make_unique<file_record>();
-  size_t length = std::min(std::strlen(name), sizeof record->name - 1);
-  std::memcpy(record->name, name, length);
-  record->name[length] = '\0';
-  record->directory_number = static_cast<int16_t>(directory_number);
-  run.file_table[run.file_count++] = std::move(record);
+  file_record& record = run.file_store.emplace_back();
+  size_t length = std::min(std::strlen(name), sizeof record.name - 1);
+  std::memcpy(record.name, name, length);
+  record.name[length] = '\0';
+  record.directory_number = static_cast<int16_t>(directory_number);
+  run.file_table[run.file_count++] = &record;
   return true;
 }
 
@@ -54,7 +53,7 @@ bool is_online(const run_state& run, const char* key, int count) {
   auto* const first = run.file_table;
   auto* const last = run.file_table + std::max(count, 0);
   auto* const found = std::lower_bound(
-      first, last, key, [](const std::unique_ptr<file_record>& record, const char* name) {
+      first, last, key, [](const file_record* record, const char* name) {
         return compare_names(record->name, name) < 0;
       });
   return found != last && compare_names(key, (*found)->name) == 0;

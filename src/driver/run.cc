@@ -101,7 +101,9 @@ void write_outputs(run_state& run, const char* config_file) {
 }
 
 void release_tables(run_state& run) {
-  for (int slot = 0; slot < run.file_count; ++slot) run.file_table[slot].reset();
+  // The records live in one store, released at once.
+  run.file_count = 0;
+  std::vector<file_record>().swap(run.file_store);
   for (std::string& entry : run.dir_table) std::string().swap(entry);
   run.dir_table.clear();
 }

@@ -138,9 +138,10 @@ bool visit_record(fms_pass& pass, const char* record, int64_t offset) {
   if (record[pass.record_length - 3] == skip_flag) return true;
   char name[name_length_max + 1];
   take_name(record, name);
-  if (new_mark(record, is_online(pass.run, name, pass.online_count)) != 0)
-    return settle_record_now(pass, offset);
-  return settle_record(pass, record, offset);
+  const bool online = is_online(pass.run, name, pass.online_count);
+  if (new_mark(record, online) != 0) return settle_record_now(pass, offset);
+  if (!online) count_offline(pass, name);
+  return true;
 }
 
 // Reads records first .. end - 1 into the block; false, reported, unless

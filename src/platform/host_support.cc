@@ -41,17 +41,11 @@ std::string unreadable_folder_text(const std::string& dos_folder, int error) {
   return "the folder " + dos_folder + " cannot be read: " + host_error_text(error);
 }
 
-// The one place where text becomes DOS text. The stretches between
-// newlines are copied whole.
+// The one place where text becomes DOS text.
 char* copy_dos_text(const char* data, size_t size, char* out) {
-  for (const char* end = data + size; data < end;) {
-    const void* found = std::memchr(data, '\n', static_cast<size_t>(end - data));
-    const char* stop = found ? static_cast<const char*>(found) : end;
-    out = std::copy(data, stop, out);
-    if (stop == end) break;
-    *out++ = '\r';
-    *out++ = '\n';
-    data = stop + 1;
+  for (const char* end = data + size; data < end; ++data) {
+    if (*data == '\n') *out++ = '\r';
+    *out++ = *data;
   }
   return out;
 }
