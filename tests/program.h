@@ -1,7 +1,8 @@
 #pragma once
 
-// A built program, tarvolin unless told otherwise, as a child process, for what only a whole
-// process shows: its exit status, its standard handles, its signals.
+// A built program, tarvolin unless told otherwise, as a child process, for
+// what only a whole process shows: its exit status, its standard handles,
+// its signals.
 
 #include <sys/types.h>
 

@@ -74,7 +74,8 @@ std::string seconds_text(int ms) {
 
 bool stop_pass(fms_pass& pass, const char* doing, int64_t offset,
                const std::string& reason) {
-  report_problem(pass.run, "Cannot %s %s at byte %lld: %s; the offline pass stopped there",
+  report_problem(pass.run,
+                 "Cannot %s %s at byte %lld: %s; the offline pass stopped there",
                  doing, pass.path.c_str(), static_cast<long long>(offset),
                  reason.c_str());
   return false;

@@ -29,7 +29,8 @@ namespace {
 
 // pread or pwrite until `size` bytes are done, or a read meets the end of
 // the file; the count done, -1 when the host fails.
-long transfer_at(int handle, bool writing, int64_t offset, char* bytes, size_t size) {
+long transfer_at(int handle, bool writing, int64_t offset, char* bytes,
+                 size_t size) {
   size_t done = 0;
   while (done < size) {
     const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done);
@@ -46,7 +47,8 @@ long transfer_at(int handle, bool writing, int64_t offset, char* bytes, size_t s
 }  // namespace
 
 long dos_binary_file::read_at(int64_t offset, void* data, size_t size) {
-  const long done = transfer_at(handle_, false, offset, static_cast<char*>(data), size);
+  const long done =
+      transfer_at(handle_, false, offset, static_cast<char*>(data), size);
   if (done < 0) error_reason_ = host_error_text(errno);
   return done;
 }

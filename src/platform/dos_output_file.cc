@@ -159,7 +159,8 @@ bool dos_output_file::close(std::string& reason) {
       replace_target();
     } else {
       const int error = close_handle();
-      if (error != 0 && error_reason_.empty()) error_reason_ = host_error_text(error);
+      if (error != 0 && error_reason_.empty())
+        error_reason_ = host_error_text(error);
     }
   }
   reason = error_reason_;

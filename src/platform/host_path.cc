@@ -42,8 +42,8 @@ bool dos_system::host_path(const std::string& full, std::string& host,
     const dos_listing& folder = directories_->read(path);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
-      *unreadable = unreadable_folder_text(full.substr(0, std::max<size_t>(start - 1, 3)),
-                                           folder.error);
+      *unreadable = unreadable_folder_text(
+          full.substr(0, std::max<size_t>(start - 1, 3)), folder.error);
     // A step not found keeps its text: a created file gets that name.
     const dos_dir_entry* entry = find_step(folder.entries, step);
     path = host_child(path, entry ? std::string(entry->host_name) : step);

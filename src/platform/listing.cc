@@ -21,7 +21,8 @@ entry_kind kind_of(DIR* directory, const dirent& entry) {
   if (entry.d_type == DT_DIR) return entry_kind::folder;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return entry_kind::other;
   struct stat status;
-  if (fstatat(dirfd(directory), entry.d_name, &status, 0) != 0) return entry_kind::other;
+  if (fstatat(dirfd(directory), entry.d_name, &status, 0) != 0)
+    return entry_kind::other;
   if (S_ISREG(status.st_mode)) return entry_kind::ordinary;
   return S_ISDIR(status.st_mode) ? entry_kind::folder : entry_kind::other;
 }

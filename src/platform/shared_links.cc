@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -37,11 +38,14 @@ std::string parent_folder(const std::string& path) {
 // where it stands; the folders walked so far hold no link, so ".." in a
 // link's text is taken on the text.
 std::string shared_link_problem(const std::string& host_path) {
-  std::vector<std::string> pending = steps_of(host_path);
+  // The steps still to walk, the next one last.
+  std::vector<std::string> to_walk = steps_of(host_path);
+  std::reverse(to_walk.begin(), to_walk.end());
   std::string walked = host_path.starts_with("/") ? "/" : ".";
   int hops = 0;
-  for (size_t next = 0; next < pending.size(); ++next) {
-    const std::string& step = pending[next];
+  while (!to_walk.empty()) {
+    const std::string step = to_walk.back();
+    to_walk.pop_back();
     if (step == ".") continue;
     if (step == "..") {
       walked = parent_folder(walked);
@@ -62,13 +66,10 @@ std::string shared_link_problem(const std::string& host_path) {
     std::vector<char> text(static_cast<size_t>(status.st_size) + 1);
     const ssize_t length = readlink(here.c_str(), text.data(), text.size());
     if (length <= 0 || static_cast<size_t>(length) >= text.size()) return "";
+    // The link's steps come next, in its place.
     const std::string target(text.data(), static_cast<size_t>(length));
-    // The link's steps take its place, before the steps still to come.
-    std::vector<std::string> rest = steps_of(target);
-    rest.insert(rest.end(), pending.begin() + static_cast<long>(next) + 1,
-                pending.end());
-    pending = std::move(rest);
-    next = static_cast<size_t>(-1);
+    std::vector<std::string> link_steps = steps_of(target);
+    to_walk.insert(to_walk.end(), link_steps.rbegin(), link_steps.rend());
     if (target.starts_with("/")) walked = "/";
   }
   return "";
