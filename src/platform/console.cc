@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
-
-dos_system::~dos_system() { flush_console(); }
 
 void dos_system::print(const char* format, ...) {
   va_list arguments;

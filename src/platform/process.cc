@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/host_support.h"
 
@@ -77,6 +78,13 @@ stop_signals_held::stop_signals_held() {
 
 stop_signals_held::~stop_signals_held() {
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+dos_system::~dos_system() {
+  // A stop signal from here on must not reach services that are gone.
+  dos_system* self = this;
+  stopping_system.compare_exchange_strong(self, nullptr);
+  flush_console();
 }
 
 void dos_system::stop_cleanly_on_signals() {
