@@ -20,27 +20,8 @@ constexpr int link_hops_max = 40;
 // Leaves room for the "." and ".XXXXXX" of a hidden file's name.
 constexpr size_t temp_base_max = 200;
 
-std::string parent_of(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
 std::string base_of(const std::string& host_path) {
   return host_path.substr(host_path.rfind('/') + 1);
-}
-
-bool read_link(const std::string& path, std::string& target) {
-  std::vector<char> text(256);
-  for (;;) {
-    ssize_t length = readlink(path.c_str(), text.data(), text.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) < text.size()) {
-      target.assign(text.data(), static_cast<size_t>(length));
-      return !target.empty();
-    }
-    text.resize(text.size() * 2);
-  }
 }
 
 // The file a write replaces is the last of a chain of symbolic links, so

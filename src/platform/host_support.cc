@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 formatted_text::formatted_text(const char* format, va_list arguments) {
   va_list retry;
@@ -63,6 +64,25 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
+}
+
+std::string parent_of(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+bool read_link(const std::string& path, std::string& target) {
+  std::vector<char> text(256);
+  for (;;) {
+    ssize_t length = readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) < text.size()) {
+      target.assign(text.data(), static_cast<size_t>(length));
+      return !target.empty();
+    }
+    text.resize(text.size() * 2);
+  }
 }
 
 std::string host_child(const std::string& directory, const std::string& name) {

@@ -69,6 +69,14 @@ class dos_wildcard {
   bool matches_every_name_;  // "*.*" and the like: no name need be looked at
 };
 
+// The folder that holds a host path: "/" for a name in the root, "." for
+// a bare name.
+std::string parent_of(const std::string& host_path);
+
+// The text of the symbolic link at `path`; false when it cannot be read or
+// is empty.
+bool read_link(const std::string& path, std::string& target);
+
 // `directory` + "/" + `name`, without doubling the separator after "/".
 std::string host_child(const std::string& directory, const std::string& name);
 

@@ -57,12 +57,6 @@ void sort_by_dos_name(std::vector<uint32_t>& order,
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
-std::string parent_of(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
 }  // namespace
 
 // One listing per host directory for the whole run: the aliases stay the

@@ -27,11 +27,6 @@ std::vector<std::string> steps_of(const std::string& path) {
   return steps;
 }
 
-std::string parent_folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 // Walks the path a step at a time as the host would, following each link
@@ -48,7 +43,7 @@ std::string shared_link_problem(const std::string& host_path) {
     to_walk.pop_back();
     if (step == ".") continue;
     if (step == "..") {
-      walked = parent_folder(walked);
+      walked = parent_of(walked);
       continue;
     }
     const std::string here = host_child(walked, step);
@@ -63,11 +58,9 @@ std::string shared_link_problem(const std::string& host_path) {
       return "it leads through a symbolic link in a shared folder that "
              "belongs to another user";
     if (++hops > link_hops_max) return host_error_text(ELOOP);
-    std::vector<char> text(static_cast<size_t>(status.st_size) + 1);
-    const ssize_t length = readlink(here.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<size_t>(length) >= text.size()) return "";
+    std::string target;
+    if (!read_link(here, target)) return "";
     // The link's steps come next, in its place.
-    const std::string target(text.data(), static_cast<size_t>(length));
     std::vector<std::string> link_steps = steps_of(target);
     to_walk.insert(to_walk.end(), link_steps.rbegin(), link_steps.rend());
     if (target.starts_with("/")) walked = "/";
