@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 void report_problem(run_state& run, const char* format, ...) {
@@ -19,4 +20,9 @@ void report_problem(run_state& run, const char* format, ...) {
   if (!run.dos.console_at_line_start()) run.dos.print("\n");
   run.dos.print("%s\n", text.data());
   run.incomplete = true;
+}
+
+void note_config_warning(run_state& run, int line, const std::string& text) {
+  run.warnings.push_back("Warning: " + run.config_file_name + " line " +
+                         std::to_string(line) + ": " + text);
 }

@@ -25,8 +25,14 @@ struct run_state {
   std::string dirlist_file_name;
   std::string tabs_file_name;
 
+  // The configuration file as the command line gives it.
+  std::string config_file_name;
+
   // Entry i has directory number i + 1.
   std::vector<std::string> dir_table;
+  // The configuration line each entry came from (the drive line for the
+  // drive entries), to say where a warning's cause is.
+  std::vector<int> dir_line_numbers;
   // How many entries read_config may take; one less when the offline entry
   // must still fit.
   int dir_lines_capacity = dir_table_capacity;
@@ -47,5 +53,14 @@ struct run_state {
   // Something was left undone: the run ends with status 2.
   bool incomplete = false;
 
+  // Likely mistakes in the configuration, which a dry run lists.
+  std::vector<std::string> warnings;
+
   int dir_count() const { return static_cast<int>(dir_table.size()); }
+  // 0 for an entry that no configuration line gave.
+  int dir_line_number(int position) const {
+    return position < static_cast<int>(dir_line_numbers.size())
+               ? dir_line_numbers[position]
+               : 0;
+  }
 };

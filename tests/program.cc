@@ -35,7 +35,9 @@ program_process::program_process(const std::vector<std::string>& args,
     close(2);
   } else {
     dup2(open("/dev/null", O_RDONLY), 0);
-    dup2(open(output_path_.c_str(), O_WRONLY | O_TRUNC), 1);
+    dup2(options.output_handle >= 0 ? options.output_handle
+                                    : open(output_path_.c_str(), O_WRONLY | O_TRUNC),
+         1);
     dup2(open(errors_path_.c_str(), O_WRONLY | O_TRUNC), 2);
   }
   if (chdir(options.cwd.c_str()) != 0) _exit(127);

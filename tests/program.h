@@ -14,6 +14,9 @@ struct program_options {
   std::vector<std::string> env;  // extra "NAME=value" settings
   std::string cwd = ".";
   bool standard_handles_closed = false;  // started with 0, 1 and 2 closed
+  // Standard output on this handle (a terminal, a pipe, /dev/full) rather
+  // than the captured file.
+  int output_handle = -1;
 };
 
 class program_process {

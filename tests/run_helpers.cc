@@ -7,6 +7,10 @@ int run_on_drive(temp_drive& drive, std::vector<const char*> args) {
   return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
 }
 
+program_options on_drive(const temp_drive& drive) {
+  return {.env = {"TARVOLIN_DRIVE_T=" + drive.root()}, .cwd = drive.root()};
+}
+
 std::string fms_record(const std::string& name_area, char mark,
                        int record_length, bool skip) {
   static const char filler[] = "\r\n\x1a\xff\x80~\0";

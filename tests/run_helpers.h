@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
 #include "temp_drive.h"
 
 // Runs tarvolin on the drive's services with `args` after the program
@@ -15,6 +16,10 @@ int run_on_drive(temp_drive& drive, std::vector<const char*> args);
 // The record length of a width of 10, and where each record's mark is.
 constexpr int fms_record_length = 48;
 constexpr int fms_mark_offset = 32;
+
+// For the built program: the drive mapped as T:, and its folder the
+// working directory.
+program_options on_drive(const temp_drive& drive);
 
 // An FMS record: the name area padded with spaces to 13 bytes, then filler
 // that a translating or careless write would change (CR, LF, 0x1A, NUL,

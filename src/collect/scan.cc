@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collect/file_table.h"
+#include "report.h"
 #include "text.h"
 
 namespace {
@@ -19,6 +20,10 @@ int scan_wildcard_entry(run_state& run, int position, const std::string& spec,
     if (append_file_record(run, find.name, position + 1)) ++count;
   }
   failure = find.failure;
+  if (find.folder_missing)
+    note_config_warning(run, run.dir_line_number(position),
+                        "the folder of " + spec +
+                            " does not exist: its files would count as offline");
   std::string& entry = run.dir_table[position];
   if (entry.size() > 3) entry.resize(3);
   return count;

@@ -120,7 +120,7 @@ TEST(ReadConfigFile, MissingFileStopsWithItsNameAsTyped) {
   temp_drive drive;
   run_state run(drive.dos());
   EXPECT_FALSE(read_config(run, "nosuch.cfg"));
-  EXPECT_EQ(drive.console_output(), "Configuration file nosuch.cfg not found!\a");
+  EXPECT_EQ(drive.console_output(), "Configuration file nosuch.cfg not found!");
   EXPECT_TRUE(run.dir_table.empty());
 }
 

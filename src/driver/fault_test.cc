@@ -225,6 +225,7 @@ TEST(Faults, AScanThatMissedFilesLeavesTheFmsFileAlone) {
     const char* title;
     std::string entry;
     std::string message;  // after the entry's count
+    bool room_for_offline = true;  // the table can take OLD.ZIP
   };
   std::string big_list = "TITLE\n";
   for (int i = 0; i < 16390; ++i) big_list += "F" + std::to_string(i) + ".ZIP\n";
@@ -245,9 +246,12 @@ TEST(Faults, AScanThatMissedFilesLeavesTheFmsFileAlone) {
        "Cannot scan P:\\MEM: read error: Input/output error"},
       {"a full table", "t:\\big.lst",
        "Cannot scan T:\\BIG.LST: 7 files left out: the file table holds 16384 "
-       "files"},
+       "files",
+       false},
   };
-  const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
+  // Only OLD.ZIP was offline after the last whole run: it is still listed.
+  const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ') +
+                          fms_record("OLD.ZIP", '*');
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
@@ -267,13 +271,21 @@ TEST(Faults, AScanThatMissedFilesLeavesTheFmsFileAlone) {
     EXPECT_NE(console.find("Getting offline files in T:\\FILES.FMS... \r\n"
                            "The offline pass did not run: 1 directory entries "
                            "were not scanned whole, and no record may be marked "
-                           "offline for files a scan missed\r\n"
-                           "0 files offline\r\n0 files replaced, 0 files deleted\r\n"),
+                           "offline for files a scan missed; the files already "
+                           "marked offline are listed\r\n"
+                           "1 files offline\r\n0 files replaced, 0 files deleted\r\n"),
               std::string::npos)
         << console;
     EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
     const std::string dirlist = drive.read_file("OUT.DIR");
     EXPECT_EQ(dirlist.substr(dirlist.size() - 66, 13), "M! T:\\OFF.MAC");
+    char offline_line[32];
+    std::snprintf(offline_line, sizeof offline_line, "%-13s%3d\r\n", "OLD.ZIP",
+                  static_cast<int>(dirlist.size() / 66));
+    if (r.room_for_offline) {
+      EXPECT_NE(drive.read_file("OUT.IDX").find(offline_line), std::string::npos)
+          << drive.read_file("OUT.IDX");
+    }
   }
 }
 
@@ -329,7 +341,7 @@ TEST(Faults, AnFmsFileOf40000RecordsIsVisitedWhole) {
                 "%d files offline\r\n%d files replaced, %d files deleted\r\n",
                 offline, replaced, deleted);
   EXPECT_NE(console.find(counts), std::string::npos) << counts;
-  EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), count);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), 0);  // no spinner in a log
   EXPECT_EQ(drive.read_file("OUT.IDX").size(), (10u + offline) * 18u);
 }
 
@@ -342,7 +354,7 @@ TEST(Faults, AConfigurationOrListThatIsADirectory) {
     drive.write_file("FILES.FMS", fms);
     EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 1);
     const std::string console = drive.console_output();
-    EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a\r\n"
+    EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\r\n"
                                   "Cannot open FILES.CFG: Is a directory\r\n"))
         << console;
     EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "collect/file_table.h"
 #include "collect/scan.h"
@@ -35,6 +37,55 @@ constexpr char help_text[] =
     "TARVOLIN_DRIVE_C is set. Exit status 0: done, 1: not started, 2: incomplete.\n"
     "Files, formats and examples: man tarvolin\n";
 
+struct command_line {
+  bool dry_run = false;
+  bool help = false;
+  bool version = false;
+  const char* unknown_option = nullptr;
+  std::vector<const char*> arguments;  // those after the options
+};
+
+// Options come first; "--" ends them, and so does the first argument that
+// is not one ("-" alone included).
+command_line read_command_line(int argc, const char* const* argv) {
+  command_line line;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--") {
+      ++i;
+      break;
+    }
+    if (option.size() < 2 || option[0] != '-') break;
+    if (option == "-n" || option == "--dry-run") {
+      line.dry_run = true;
+    } else if (option == "-h" || option == "--help") {
+      line.help = true;
+    } else if (option == "-V" || option == "--version") {
+      line.version = true;
+    } else {
+      line.unknown_option = argv[i];
+      return line;
+    }
+  }
+  for (; i < argc; ++i) line.arguments.push_back(argv[i]);
+  return line;
+}
+
+// A path argument as the run opens it: a host path ("/srv/area/a.cfg") as
+// the DOS path it names, any other as it stands. False, after the message,
+// when a host path lies under no drive's root.
+bool dos_path_argument(dos_system& dos, const char* argument, std::string& path) {
+  if (argument[0] != '/') {
+    path = argument;
+    return true;
+  }
+  std::string reason;
+  if (dos.dos_path_of_host(argument, path, reason)) return true;
+  dos.print("Cannot use %s\n", reason.c_str());
+  return false;
+}
+
 // Returns how many entries may have given fewer files than they hold.
 int collect_files(run_state& run) {
   int failures = 0;
@@ -64,14 +115,17 @@ void run_offline_phase(run_state& run, const char* fms_file,
   run.dir_table.push_back(setup.entry_text);
   if (setup.fms_path_formed) run.dos.protect_input(setup.fms_path.c_str());
   long long offline = 0;
-  if (scan_failures > 0)
+  if (scan_failures > 0) {
     report_problem(run,
                    "The offline pass did not run: %d directory entries were "
                    "not scanned whole, and no record may be marked offline "
-                   "for files a scan missed",
+                   "for files a scan missed; the files already marked "
+                   "offline are listed",
                    scan_failures);
-  else
+    offline = list_offline_files(run, setup, position);
+  } else {
     offline = offline_pass(run, setup, position);
+  }
   run.dos.print("%lld files offline\n", offline);
   run.dos.print("%lld files replaced, %lld files deleted\n",
                 static_cast<long long>(run.replaced_count),
@@ -87,7 +141,8 @@ bool has_name(run_state& run, const std::string& name, const char* output,
   return false;
 }
 
-void write_outputs(run_state& run, const char* config_file) {
+void write_outputs(run_state& run) {
+  const char* config_file = run.config_file_name.c_str();
   run.dos.print("writing %s... ", run.index_file_name.c_str());
   if (has_name(run, run.index_file_name, "name index", 1, config_file))
     write_name_index(run, run.index_file_name.c_str());
@@ -108,30 +163,47 @@ void release_tables(run_state& run) {
   run.dir_table.clear();
 }
 
+void print_dry_run_findings(run_state& run) {
+  run.dos.print("Dry run: nothing was written\n");
+  for (const std::string& warning : run.warnings)
+    run.dos.print("%s\n", warning.c_str());
+}
+
 int run_steps(dos_system& dos, int argc, const char* const* argv) {
-  const int arguments = argc - 1;
-  // Only as the sole argument: anything else is a configuration file name.
+  const command_line line = read_command_line(argc, argv);
+  if (line.unknown_option != nullptr) {
+    dos.print("Unknown option %s\n%s", line.unknown_option, usage_text);
+    return 1;
+  }
   // For shells and scripts: plain LF line ends, unlike a run's transcript.
-  if (arguments == 1 && std::strcmp(argv[1], "--help") == 0) {
+  if (line.help) {
     dos.write_plain(std::string(usage_text) + help_text);
     return 0;
   }
-  if (arguments == 1 && std::strcmp(argv[1], "--version") == 0) {
+  if (line.version) {
     dos.write_plain(std::string(banner) + version_text);
     return 0;
   }
+  const std::vector<const char*>& arguments = line.arguments;
   // Two or three arguments name an FMS file without its width or macro file.
-  if (arguments == 0 || arguments == 2 || arguments == 3) {
+  if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3) {
     dos.print("%s", usage_text);
     return 1;
   }
-  const bool offline_phase = arguments >= 4;
+  const bool offline_phase = arguments.size() >= 4;
+  if (line.dry_run) dos.write_nothing();
 
   auto run = std::make_unique<run_state>(dos);
+  run->config_file_name = arguments[0];
+  std::string config_path, fms_path, macro_path;
+  if (!dos_path_argument(dos, arguments[0], config_path)) return 1;
   int record_length = 0;
   if (offline_phase) {
+    if (!dos_path_argument(dos, arguments[1], fms_path) ||
+        !dos_path_argument(dos, arguments[3], macro_path))
+      return 1;
     std::string message;
-    if (!read_record_length(argv[3], record_length, message)) {
+    if (!read_record_length(arguments[2], record_length, message)) {
       dos.print("%s\n", message.c_str());
       return 1;
     }
@@ -139,18 +211,19 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   }
 
   dos.print("%s", banner);
-  dos.print("Reading config file %s...\n", argv[1]);
-  if (!read_config(*run, argv[1])) return 1;
+  dos.print("Reading config file %s...\n", arguments[0]);
+  if (!read_config(*run, config_path.c_str())) return 1;
 
   const int scan_failures = collect_files(*run);
   const int64_t left_out_by_scan = run->files_left_out;
   dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
   if (offline_phase)
-    run_offline_phase(*run, argv[2], argv[4], record_length, scan_failures);
+    run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(), record_length,
+                      scan_failures);
   dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
-  write_outputs(*run, argv[1]);
+  write_outputs(*run);
 
   // The scan reported its own; these are offline files.
   if (run->files_left_out > left_out_by_scan)
@@ -159,6 +232,7 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
                    static_cast<long long>(run->files_left_out - left_out_by_scan),
                    file_table_capacity);
   dos.print("TARVOLIN done!\n");
+  if (line.dry_run) print_dry_run_findings(*run);
   release_tables(*run);
   return run->incomplete ? 2 : 0;
 }
@@ -168,7 +242,14 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
 // Redirected, the console holds its text: the transcript is complete when
 // the run returns, whichever way it ends.
 int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
-  const int status = run_steps(dos, argc, argv);
+  int status = run_steps(dos, argc, argv);
   dos.flush_console();
+  // Told where it can still be read; the run itself was done.
+  const std::string failure = dos.console_failure();
+  if (!failure.empty()) {
+    write_plain_error("tarvolin: the transcript could not be written: " +
+                      failure + "\n");
+    if (status == 0) status = 2;
+  }
   return status;
 }

@@ -1,14 +1,19 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "program.h"
+#include "pseudo_terminal.h"
 #include "run_helpers.h"
 #include "temp_drive.h"
 
@@ -57,7 +62,7 @@ TEST(Run, MissingConfigurationStopsAfterItsMessage) {
   EXPECT_EQ(run_on_drive(drive, {"nosuch.cfg"}), 1);
   EXPECT_EQ(drive.console_output(),
             "TARVOLIN FAST!   V1.10\r\nReading config file nosuch.cfg...\r\n"
-            "Configuration file nosuch.cfg not found!\a");
+            "Configuration file nosuch.cfg not found!");
 }
 
 TEST(Run, ConfigurationWithoutEntriesStillWritesTheFiles) {
@@ -108,7 +113,7 @@ TEST(Run, OfflineRunMarksTheFmsFileAndListsOfflineFiles) {
   temp_drive drive;
   copy_area(drive, "offline_run");
   EXPECT_EQ(run_on_drive(drive, {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}), 0);
-  EXPECT_EQ(drive.console_output(), fixture("offline_run/transcript.txt"));
+  EXPECT_EQ(drive.console_output(), fixture("offline_run/transcript.log"));
   EXPECT_EQ(drive.read_file("BBS/FILES.FMS"), fixture("offline_run/FILES.FMS"));
   EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("offline_run/FILES.IDX"));
   EXPECT_EQ(drive.read_file("BBS/FILES.DIR"), fixture("offline_run/FILES.DIR"));
@@ -212,28 +217,42 @@ TEST(Run, VersionIsTheBannerLineTheCopyrightAndTheLicence) {
 
 // Anywhere but as the sole argument, or spelt otherwise, these are plain
 // names: a configuration file, or part of an incomplete offline command.
-TEST(Run, HelpAndVersionCountOnlyAsTheSoleArgument) {
+// Options come before the arguments; "--" ends them.
+TEST(Run, OptionsComeFirstAndDoubleDashEndsThem) {
   struct row {
     std::vector<const char*> args;
     int status;
-    std::string console;
+    std::string console_start;
   };
   auto missing = [](const std::string& name) {
     return "TARVOLIN FAST!   V1.10\r\nReading config file " + name +
-           "...\r\nConfiguration file " + name + " not found!\a";
+           "...\r\nConfiguration file " + name + " not found!";
   };
+  const std::string help = std::string(usage) + "\n";
+  const std::string version = "TARVOLIN FAST!   V1.10\nCopyright ";
   const row rows[] = {
-      {{"--HELP"}, 1, missing("--HELP")},
-      {{"-h"}, 1, missing("-h")},
-      {{"--version", "F.FMS", "10", "OFF.MAC"}, 1, missing("--version")},
-      {{"--help", "F.FMS"}, 1, usage},
+      {{"-h"}, 0, help},
+      {{"--help"}, 0, help},
+      {{"-V"}, 0, version},
+      {{"--version", "F.FMS", "10", "OFF.MAC"}, 0, version},
+      {{"-n", "--help"}, 0, help},
+      {{"--HELP"}, 1, "Unknown option --HELP\r\n" + std::string(usage)},
+      {{"-x", "FILES.CFG"}, 1, "Unknown option -x\r\n" + std::string(usage)},
+      {{"--", "-x"}, 1, missing("-x")},
+      {{"-n", "--", "-h"}, 1, missing("-h")},
+      {{"-"}, 1, missing("-")},
       {{"FILES.CFG", "--version", "10"}, 1, usage},
+      {{"-n"}, 1, usage},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.args[0]);
+    SCOPED_TRACE(r.args[0] + std::string(" ") + (r.args.size() > 1 ? r.args[1] : ""));
     temp_drive drive;
     EXPECT_EQ(run_on_drive(drive, r.args), r.status);
-    EXPECT_EQ(drive.console_output(), r.console);
+    const std::string console = drive.console_output();
+    EXPECT_EQ(console.substr(0, r.console_start.size()), r.console_start);
+    if (r.status == 1) {
+      EXPECT_EQ(console, r.console_start);
+    }
   }
 }
 
@@ -247,6 +266,111 @@ TEST(Program, VersionAndHelpExitWithStatusZero) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.output.rfind(std::string(usage) + "\n", 0), 0u);
   EXPECT_EQ(help.errors, "");
+}
+
+// What standard output takes, to its end: a pipe read while the program
+// runs.
+struct piped_run {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+piped_run run_into_pipe(const std::vector<std::string>& args, program_options options) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  options.output_handle = ends[1];
+  program_process process(args, options);
+  close(ends[1]);
+  piped_run result;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  const int status = process.wait();
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.errors = process.errors();
+  return result;
+}
+
+// A terminal shows the spinner and rings the bell; a log gets the rest,
+// byte for byte.
+TEST(Program, TheSpinnerAndTheBellShowOnlyOnATerminal) {
+  struct row {
+    const char* title;
+    std::vector<std::string> args;
+    int status;
+    std::string on_terminal;
+    std::string in_log;
+  };
+  const std::string missing = "TARVOLIN FAST!   V1.10\r\nReading config file nosuch.cfg"
+                              "...\r\nConfiguration file nosuch.cfg not found!";
+  const row rows[] = {
+      {"an offline pass",
+       {"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"},
+       0,
+       fixture("offline_run/terminal.txt"),
+       fixture("offline_run/transcript.log")},
+      {"no configuration file", {"nosuch.cfg"}, 1, missing + "\a", missing},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    {
+      pseudo_terminal terminal;
+      if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
+      temp_drive drive;
+      copy_area(drive, "offline_run");
+      program_options options = on_drive(drive);
+      options.output_handle = terminal.handle();
+      EXPECT_EQ(run_program(r.args, options).status, r.status);
+      EXPECT_EQ(terminal.read(r.on_terminal.size() + 1), r.on_terminal);
+    }
+    temp_drive drive;
+    copy_area(drive, "offline_run");
+    const piped_run logged = run_into_pipe(r.args, on_drive(drive));
+    EXPECT_EQ(logged.status, r.status);
+    EXPECT_EQ(logged.output, r.in_log);
+  }
+}
+
+// The run is done whole, outputs and marks; the lost transcript is told on
+// standard error and in the status.
+TEST(Program, ATranscriptThatCannotBeWrittenNeverStopsTheRun) {
+  struct row {
+    const char* title;
+    std::function<int()> open_output;  // the handle for standard output
+    std::string reason;
+  };
+  const row rows[] = {
+      {"a full disk", [] { return open("/dev/full", O_WRONLY); },
+       "No space left on device"},
+      {"a pipe nobody reads",
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0) return -1;
+         close(ends[0]);
+         return ends[1];
+       },
+       "Broken pipe"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    copy_area(drive, "offline_run");
+    program_options options = on_drive(drive);
+    options.output_handle = r.open_output();
+    ASSERT_GE(options.output_handle, 0);
+    const program_result result =
+        run_program({"files.cfg", "bbs\\files.fms", "0", "bbs\\offline.mac"}, options);
+    close(options.output_handle);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors,
+              "tarvolin: the transcript could not be written: " + r.reason + "\n");
+    EXPECT_EQ(drive.read_file("BBS/FILES.FMS"), fixture("offline_run/FILES.FMS"));
+    EXPECT_EQ(drive.read_file("BBS/FILES.IDX"), fixture("offline_run/FILES.IDX"));
+    EXPECT_EQ(drive.read_file("BBS/FILES.DIR"), fixture("offline_run/FILES.DIR"));
+    EXPECT_EQ(drive.read_file("BBS/FILEST.IDX"), fixture("offline_run/FILEST.IDX"));
+  }
 }
 
 }  // namespace

@@ -44,10 +44,6 @@ void expect_old_outputs(temp_drive& drive) {
   EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
 }
 
-program_options on_drive(temp_drive& drive) {
-  return {.env = {"TARVOLIN_DRIVE_T=" + drive.root()}, .cwd = drive.root()};
-}
-
 TEST(Safety, ClosedStandardHandlesAreNotTakenByTheRunsFiles) {
   temp_drive drive;
   make_area(drive, plain_config);
@@ -174,7 +170,7 @@ TEST(Safety, ADeviceIsNotReadAsAConfigurationOrAList) {
     drive.drive_map().host_root['D' - 'A'] = "/dev";
     EXPECT_EQ(run_on_drive(drive, {"D:\\ZERO"}), 1);
     EXPECT_TRUE(drive.console_output().ends_with(
-        "Configuration file D:\\ZERO not found!\a\r\n"
+        "Configuration file D:\\ZERO not found!\r\n"
         "Cannot open D:\\ZERO: it is a device, not a file\r\n"))
         << drive.console_output();
   }
@@ -215,7 +211,7 @@ TEST(Safety, AConfigurationThatExistsButCannotBeOpenedSaysWhy) {
     return "";
   });
   const std::string console = drive.console_output();
-  EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\a\r\n"
+  EXPECT_TRUE(console.ends_with("Configuration file FILES.CFG not found!\r\n"
                                 "Cannot open FILES.CFG: Permission denied\r\n"))
       << console;
 }
@@ -274,7 +270,7 @@ TEST_F(Stopped, DuringTheOfflinePass) {
   other_writer other(drive.host("FILES.FMS"), fms_record_length, fms_record_length,
                      3000, [](int) {});
   stop_when([] { pause_ms(500); });
-  EXPECT_NE(transcript.find("Getting offline files in T:\\FILES.FMS... -\b\r\n"
+  EXPECT_NE(transcript.find("Getting offline files in T:\\FILES.FMS... \r\n"
                             "TARVOLIN stopped"),
             std::string::npos)
       << transcript;

@@ -40,6 +40,9 @@ struct fms_pass {
   int online_count;  // lookups search only the slots sorted before the pass
   int directory_number;
   int lock_wait_ms;
+  // After a scan that was not whole: the offline list as the last whole
+  // run left it, from the marks alone, and the file only read.
+  bool listing_only = false;
   int64_t offline_count = 0;
   int spinner_index = 0;
 };
@@ -109,9 +112,26 @@ bool settle_record(fms_pass& pass, const char* record, int64_t offset) {
 // Another program may have changed the record since its block was read:
 // under a lock it is read again and settled from what it holds now. A
 // record that is gone now is left alone.
+// Waits for another program's lock on the record, saying so once the wait
+// has lasted a second.
+dos_lock_result lock_record(fms_pass& pass, int64_t offset, size_t length) {
+  constexpr int quiet_wait_ms = 1000;
+  const int quiet = std::min(quiet_wait_ms, pass.lock_wait_ms);
+  dos_lock_result result = pass.file.lock_region(offset, length, quiet);
+  if (result != dos_lock_result::held_by_another || quiet == pass.lock_wait_ms)
+    return result;
+  dos_system& dos = pass.run.dos;
+  if (!dos.console_at_line_start()) dos.print("\n");
+  dos.print("Waiting at most %s seconds for another program's lock on the "
+            "record at byte %lld of %s\n",
+            seconds_text(pass.lock_wait_ms).c_str(),
+            static_cast<long long>(offset), pass.path.c_str());
+  return pass.file.lock_region(offset, length, pass.lock_wait_ms - quiet);
+}
+
 bool settle_record_now(fms_pass& pass, int64_t offset) {
   const size_t length = static_cast<size_t>(pass.record_length);
-  switch (pass.file.lock_region(offset, length, pass.lock_wait_ms)) {
+  switch (lock_record(pass, offset, length)) {
     case dos_lock_result::locked:
       break;
     case dos_lock_result::held_by_another:
@@ -140,6 +160,10 @@ bool visit_record(fms_pass& pass, const char* record, int64_t offset) {
   char name[name_length_max + 1];
   take_name(record, name);
   const bool online = is_online(pass.run, name, pass.online_count);
+  if (pass.listing_only) {
+    if (!online && record[mark_offset] == mark_offline) count_offline(pass, name);
+    return true;
+  }
   if (new_mark(record, online) != 0) return settle_record_now(pass, offset);
   if (!online) count_offline(pass, name);
   return true;
@@ -232,11 +256,15 @@ void prepare_offline(run_state& run, const char* fms_file,
   setup.entry_text = "M! " + macro_path;
 }
 
-int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
+namespace {
+
+int64_t visit_fms_file(run_state& run, const offline_setup& setup, int position,
+                       bool listing_only) {
   std::string reason = setup.fms_path_problem;
   std::unique_ptr<dos_binary_file> file;
   if (setup.fms_path_formed)
-    file = run.dos.open_binary_update(setup.fms_path.c_str(), reason);
+    file = listing_only ? run.dos.open_binary_read(setup.fms_path.c_str(), reason)
+                        : run.dos.open_binary_update(setup.fms_path.c_str(), reason);
   if (!file) {
     report_problem(run, "Cannot open %s: %s; the offline pass did not run",
                    setup.fms_path.c_str(), reason.c_str());
@@ -249,7 +277,8 @@ int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
                 setup.record_length,
                 run.file_count,
                 position + 1,
-                setup.lock_wait_ms};
+                setup.lock_wait_ms,
+                listing_only};
   const bool completed = visit_records(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.
@@ -259,10 +288,21 @@ int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
   return pass.offline_count;
 }
 
+}  // namespace
+
+int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
+  return visit_fms_file(run, setup, position, false);
+}
+
+int64_t list_offline_files(run_state& run, const offline_setup& setup,
+                           int position) {
+  return visit_fms_file(run, setup, position, true);
+}
+
 void spinner_step(dos_system& dos, int& spinner_index) {
   static constexpr char spinner[] = {'-', '\\', '|', '/'};
   // One step per FMS record: too many to format each.
   const char step[2] = {spinner[spinner_index], '\b'};
-  dos.write_console(step, sizeof step);
+  dos.show_progress(step, sizeof step);
   spinner_index = (spinner_index + 1) % 4;
 }

@@ -34,6 +34,13 @@ void prepare_offline(run_state& run, const char* fms_file,
 // under a lock on its record, from the record as it is then.
 int64_t offline_pass(run_state& run, const offline_setup& setup, int position);
 
+// After a scan that was not whole, when no mark may change: appends a
+// record under directory number position + 1 for every record already
+// marked offline whose name was not collected, as the last whole run left
+// them; returns their count. The FMS file is only read.
+int64_t list_offline_files(run_state& run, const offline_setup& setup,
+                           int position);
+
 // Shows the next of the spinner's four characters and a backspace; the
 // index, 0 at first, says which.
 void spinner_step(dos_system& dos, int& spinner_index);

@@ -16,6 +16,7 @@
 #include "collect/file_table.h"
 #include "file_size_limit.h"
 #include "other_writer.h"
+#include "pseudo_terminal.h"
 #include "run_helpers.h"
 #include "temp_drive.h"
 
@@ -119,7 +120,7 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
       const int64_t offline = run_pass(run, "T:\\FILES.FMS", width);
 
       std::string after = before;
-      std::string console = "-\b";
+      std::string console;
       if (r.expected == replaced) {
         after[mark_offset] = ' ';
         console += "File replaced: "s + r.shown + "\r\n";
@@ -167,10 +168,9 @@ TEST_F(OfflineFile, VisitsFromTheLastRecordAndChangesOnlyMarks) {
   EXPECT_EQ(run_pass(run, "T:\\FILES.FMS"), 3);
 
   EXPECT_EQ(drive.console_output(),
-            "-\bFile deleted:  OLD.ZIP AGAI\r\n"
-            "\\\b|\bFile replaced: GAME.ZIP DES\r\n"
-            "/\b-\bFile deleted:  OLD.ZIP DESC\r\n"
-            "\\\b");
+            "File deleted:  OLD.ZIP AGAI\r\n"
+            "File replaced: GAME.ZIP DES\r\n"
+            "File deleted:  OLD.ZIP DESC\r\n");
   std::string expected = fms;
   expected[5 * 38 + mark_offset] = '*';
   expected[3 * 38 + mark_offset] = ' ';
@@ -192,8 +192,7 @@ TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
   EXPECT_EQ(run_pass(again, "T:\\FILES.FMS"), 3);
 
   EXPECT_EQ(drive.read_file("FILES.FMS"), after_first);
-  EXPECT_EQ(drive.console_output().substr(console_first),
-            "-\b\\\b|\b/\b-\b\\\b");
+  EXPECT_EQ(drive.console_output().substr(console_first), "");
   EXPECT_EQ(again.deleted_count, 0);
   EXPECT_EQ(again.replaced_count, 0);
   EXPECT_EQ(appended_names(again, 3),
@@ -212,7 +211,7 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
     return record.replace(at, bytes.size(), bytes);
   };
   const std::string first_done = with(first, mark_offset, "*");
-  const std::string first_message = "\\\bFile deleted:  OLD2.ZIP DES\r\n";
+  const std::string first_message = "File deleted:  OLD2.ZIP DES\r\n";
   struct row {
     const char* title;
     std::string changed;  // the last record as the other program leaves it
@@ -256,7 +255,7 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
     }
 
     EXPECT_EQ(drive.read_file("FILES.FMS"), first_done + r.after);
-    EXPECT_EQ(drive.console_output(), "-\b" + r.message + first_message);
+    EXPECT_EQ(drive.console_output(), r.message + first_message);
     EXPECT_EQ(offline, static_cast<int64_t>(r.appended.size()));
     EXPECT_EQ(appended_names(run, 3), r.appended);
     EXPECT_FALSE(run.incomplete);
@@ -276,7 +275,7 @@ TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
   }
   EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
   EXPECT_EQ(drive.console_output(),
-            "-\b\r\nCannot lock T:\\FILES.FMS at byte 38: another program "
+            "Cannot lock T:\\FILES.FMS at byte 38: another program "
             "held the record for 0.2 seconds; the offline pass stopped there\r\n");
   EXPECT_EQ(run.deleted_count, 0);
   EXPECT_TRUE(run.incomplete);
@@ -351,7 +350,8 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   EXPECT_EQ(drive.read_file("FILES.FMS"), expected);
   EXPECT_EQ(run.deleted_count, count);
   const std::string console = drive.console_output();
-  EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), count);
+  // Redirected, the spinner is left out.
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), 0);
   // The table fills up: the rest is counted, not listed.
   EXPECT_EQ(run.file_count, file_table_capacity);
   EXPECT_EQ(run.files_left_out, count - file_table_capacity);
@@ -380,7 +380,6 @@ TEST(OfflinePass, StopsAtAFailingWriteKeepingWhatWasDone) {
   EXPECT_EQ(offline, 1);
   EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
   EXPECT_EQ(drive.console_output(),
-            "-\b\\\b|\b\r\n"
             "Cannot write T:\\FILES.FMS at byte 608: File too large; "
             "the offline pass stopped there\r\n");
   EXPECT_EQ(run.deleted_count, 0);
@@ -459,12 +458,18 @@ TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
   }
 }
 
+// Only a terminal shows the spinner.
 TEST(Spinner, CyclesThroughFourCharacters) {
+  pseudo_terminal terminal;
+  if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
   temp_drive drive;
+  std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), terminal.handle());
   int spinner_index = 0;
-  for (int step = 0; step < 6; ++step) spinner_step(drive.dos(), spinner_index);
-  EXPECT_EQ(drive.console_output(), "-\b\\\b|\b/\b-\b\\\b");
+  for (int step = 0; step < 6; ++step) spinner_step(*dos, spinner_index);
+  EXPECT_EQ(terminal.read(12), "-\b\\\b|\b/\b-\b\\\b");
   EXPECT_EQ(spinner_index, 2);
+  spinner_step(drive.dos(), spinner_index);
+  EXPECT_EQ(drive.console_output(), "");
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ long dos_binary_file::read_at(int64_t offset, void* data, size_t size) {
 }
 
 bool dos_binary_file::write_at(int64_t offset, const void* data, size_t size) {
+  if (writes_nothing_) return true;
   // The bytes are only read from; pwrite takes them as const.
   char* bytes = const_cast<char*>(static_cast<const char*>(data));
   const long done = transfer_at(handle_, true, offset, bytes, size);
@@ -99,22 +100,34 @@ bool dos_binary_file::close() {
 }
 
 // Root may write any file; DOS refuses one without a write bit.
-std::unique_ptr<dos_binary_file> dos_system::open_binary_update(
-    const char* path, std::string& reason) {
+std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
+                                                         bool update,
+                                                         std::string& reason) {
   std::string host;
   if (!resolve(path, host, reason)) return nullptr;
   reason = shared_link_problem(host);
   if (!reason.empty()) return nullptr;
-  int handle = ::open(host.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  int handle = ::open(host.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (handle < 0) {
     reason = host_error_text(errno);
     return nullptr;
   }
   struct stat status;
   int error = fstat(handle, &status) != 0 ? errno : 0;
-  if (error == 0 && (status.st_mode & 0222) == 0) error = EACCES;
+  if (error == 0 && update && (status.st_mode & 0222) == 0) error = EACCES;
+  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
   if (!keep_input(handle, error, path, reason)) return nullptr;
-  return std::make_unique<dos_binary_file>(handle);
+  return std::make_unique<dos_binary_file>(handle, writes_nothing_);
+}
+
+std::unique_ptr<dos_binary_file> dos_system::open_binary_update(
+    const char* path, std::string& reason) {
+  return open_binary(path, true, reason);
+}
+
+std::unique_ptr<dos_binary_file> dos_system::open_binary_read(
+    const char* path, std::string& reason) {
+  return open_binary(path, false, reason);
 }
 
 bool dos_system::exists(const char* path) {

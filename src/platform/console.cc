@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/host_support.h"
@@ -19,6 +21,15 @@ void dos_system::print(const char* format, ...) {
 // once they are in place, so a stop signal never writes a byte not yet set.
 void dos_system::write_console(const char* text, size_t size) {
   if (size == 0) return;
+  // A log has no use for the bell; a terminal rings it.
+  std::string without_bell;
+  if (!console_is_terminal_ && std::memchr(text, '\a', size) != nullptr) {
+    without_bell.assign(text, size);
+    std::erase(without_bell, '\a');
+    if (without_bell.empty()) return;
+    text = without_bell.data();
+    size = without_bell.size();
+  }
   for (const char* end = text + size; text < end;) {
     // Room for a CR before every byte of the piece.
     if (console_buffer_size - console_used_ < 2) flush_console();
@@ -33,25 +44,35 @@ void dos_system::write_console(const char* text, size_t size) {
   if (console_is_terminal_) flush_console();
 }
 
-// A console that cannot be written to has nobody to tell. What is written
-// is counted as it goes, so that a stop signal writes only the rest.
+void dos_system::show_progress(const char* text, size_t size) {
+  if (console_is_terminal_) write_console(text, size);
+}
+
+// After the first failure the rest is dropped: the run goes on, and tells
+// at its end. What is written is counted as it goes, so that a stop signal
+// writes only the rest.
 void dos_system::flush_console() {
   const size_t used = console_used_;
-  while (console_written_ < used) {
+  while (console_error_ == 0 && console_written_ < used) {
     const ssize_t count = ::write(console_handle_,
                                   console_buffer_.get() + console_written_,
                                   used - console_written_);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    console_written_ += static_cast<size_t>(count);
+    if (count <= 0) console_error_ = count < 0 ? errno : EIO;
+    else console_written_ += static_cast<size_t>(count);
   }
   console_used_ = 0;
   console_written_ = 0;
 }
 
+std::string dos_system::console_failure() const {
+  return console_error_ == 0 ? "" : host_error_text(console_error_);
+}
+
 void dos_system::write_plain(const std::string& text) {
   flush_console();
-  write_all(console_handle_, text.data(), text.size());
+  if (console_error_ == 0)
+    console_error_ = write_all(console_handle_, text.data(), text.size());
 }
 
 void write_plain_error(const std::string& text) {

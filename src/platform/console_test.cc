@@ -1,6 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "pseudo_terminal.h"
 #include "temp_drive.h"
 
 namespace {
@@ -83,43 +82,50 @@ TEST(Console, RedirectedTextIsHeldAndAllWrittenByTheEnd) {
   EXPECT_EQ(drive.read_file("console.txt"), expected);
 }
 
-// The bytes available on the terminal's other side within a generous wait.
-std::string read_terminal(int handle, size_t size) {
-  std::string text;
-  while (text.size() < size) {
-    pollfd ready = {handle, POLLIN, 0};
-    if (poll(&ready, 1, 10000) != 1) break;
-    char buffer[256];
-    const ssize_t got = read(handle, buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  return text;
+TEST(Console, OnATerminalEachPrintShowsAtOnce) {
+  pseudo_terminal terminal;
+  if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
+  temp_drive drive;
+  std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), terminal.handle());
+  dos->print("Getting offline files in %s... ", "T:\\FILES.FMS");
+  EXPECT_EQ(terminal.read(41), "Getting offline files in T:\\FILES.FMS... ");
+  dos->show_progress("|\b", 2);
+  EXPECT_EQ(terminal.read(2), "|\b");
+  dos->print("%d files offline\n\a", 0);
+  EXPECT_EQ(terminal.read(18), "0 files offline\r\n\a");
 }
 
-TEST(Console, OnATerminalEachPrintShowsAtOnce) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-    GTEST_SKIP() << "no pseudo-terminal";
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  // Raw, so that the terminal adds no CR of its own.
-  termios mode;
-  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
-  cfmakeraw(&mode);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+// A log gets what the terminal would show less the spinner and the bell.
+TEST(Console, RedirectedTheSpinnerAndTheBellAreLeftOut) {
+  temp_drive drive;
+  dos_system& dos = drive.dos();
+  dos.print("Getting offline files in %s... ", "T:\\FILES.FMS");
+  dos.show_progress("|\b", 2);
+  dos.print("File deleted:  %12.12s\n", "GAME.ZIP");
+  dos.show_progress("/\b", 2);
+  dos.print("\a");
+  dos.print("not found!\a\n\a\b");
+  EXPECT_EQ(drive.console_output(),
+            "Getting offline files in T:\\FILES.FMS... File deleted:      "
+            "GAME.ZIP\r\nnot found!\r\n\b");
+  EXPECT_TRUE(dos.console_failure().empty());
+}
+
+// The run goes on; what could not be written is said once at the end.
+TEST(Console, AFailedWriteIsKeptAndTheRestDropped) {
+  temp_drive drive;
+  const int handle = open("/dev/full", O_WRONLY);
+  ASSERT_GE(handle, 0);
   {
-    temp_drive drive;
-    std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), terminal);
-    dos->print("Getting offline files in %s... ", "T:\\FILES.FMS");
-    EXPECT_EQ(read_terminal(master, 41), "Getting offline files in T:\\FILES.FMS... ");
-    dos->write_console("|\b", 2);
-    EXPECT_EQ(read_terminal(master, 2), "|\b");
-    dos->print("%d files offline\n", 0);
-    EXPECT_EQ(read_terminal(master, 17), "0 files offline\r\n");
+    std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), handle);
+    dos->print("TARVOLIN done!\n");
+    dos->flush_console();
+    EXPECT_EQ(dos->console_failure(), "No space left on device");
+    dos->print("more\n");
+    dos->flush_console();
+    EXPECT_EQ(dos->console_failure(), "No space left on device");
   }
-  close(terminal);
-  close(master);
+  close(handle);
 }
 
 }  // namespace

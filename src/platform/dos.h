@@ -56,6 +56,7 @@ struct dos_find {
   // way that cannot be read. Empty when it saw everything, also when the
   // folder does not exist, which is how files go offline.
   std::string failure;
+  bool folder_missing = false;  // the folder searched does not exist
 };
 
 // An open file's host handle, which its owner alone closes: the common
@@ -113,7 +114,8 @@ class directory_cache;
 // it was. Devices and pipes are written straight.
 class dos_output_file : private dos_open_handle {
  public:
-  // Without a replacement the handle is written straight.
+  // Without a replacement the handle is written straight; without a
+  // handle (-1) the text is taken and kept nowhere.
   dos_output_file(int handle, dos_file_mode mode,
                   std::unique_ptr<dos_replacement> replacement = nullptr);
   // Without a successful close() the new file is thrown away.
@@ -143,7 +145,9 @@ enum class dos_lock_result { locked, held_by_another, failed };
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file : private dos_open_handle {
  public:
-  explicit dos_binary_file(int handle) : dos_open_handle(handle) {}
+  // With `writes_nothing`, for a dry run, writes succeed and change nothing.
+  dos_binary_file(int handle, bool writes_nothing)
+      : dos_open_handle(handle), writes_nothing_(writes_nothing) {}
 
   int64_t length();  // -1 on failure
   // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
@@ -157,6 +161,7 @@ class dos_binary_file : private dos_open_handle {
   const std::string& error_reason() const { return error_reason_; }
 
  private:
+  bool writes_nothing_;
   std::string error_reason_;
 };
 
@@ -180,6 +185,13 @@ class dos_system {
   bool full_path(const char* path, std::string& full,
                  std::string* reason = nullptr);
 
+  // The DOS path that an absolute host path names ("/srv/area/a.cfg" as
+  // "F:\a.cfg"): cleaned of "." and ".." as text, no link followed, on the
+  // drive whose root, taken the same way, is its longest leading part.
+  // False, with the reason, when it lies under no drive's root.
+  bool dos_path_of_host(const char* host_path, std::string& dos_path,
+                        std::string& reason);
+
   // Directory search; false when there is no (further) match. Finds
   // ordinary files only: the one mask the program uses,
   // dos_attribute_ordinary, whatever `attributes` holds.
@@ -193,6 +205,8 @@ class dos_system {
                                                   std::string& reason);
   std::unique_ptr<dos_binary_file> open_binary_update(const char* path,
                                                       std::string& reason);
+  std::unique_ptr<dos_binary_file> open_binary_read(const char* path,
+                                                    std::string& reason);
   // True when the path names something on the host: a file, a folder, a
   // device.
   bool exists(const char* path);
@@ -204,6 +218,11 @@ class dos_system {
                                                  dos_file_mode mode,
                                                  std::string& reason);
 
+  // A dry run: from here on no file is created, replaced or changed. An
+  // output is checked as it would be and then takes its text and keeps
+  // none; a write into a binary file succeeds and changes nothing.
+  void write_nothing() { writes_nothing_ = true; }
+
   // From here on SIGINT, SIGTERM and SIGHUP write out the console's text,
   // remove the hidden files being written, print one line saying the run
   // was stopped and end the process by the same signal.
@@ -211,11 +230,17 @@ class dos_system {
 
   // Console: standard output, "\n" as CR LF. On a terminal each print is
   // shown at once; redirected (a file, a pipe) the text is held until the
-  // buffer fills, flush_console() is called or the services end.
+  // buffer fills, flush_console() is called or the services end, and the
+  // bell is left out.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Text as it stands, no formatting: the same as print("%s") of it.
   void write_console(const char* text, size_t size);
+  // What a terminal shows for the moment and a log has no use for (the
+  // spinner): written only when standard output is a terminal.
+  void show_progress(const char* text, size_t size);
   void flush_console();
+  // Why some of the transcript could not be written, or empty.
+  std::string console_failure() const;
   bool console_at_line_start() const { return console_at_line_start_; }
   // For shells and scripts rather than a DOS console: the text as it
   // stands, LF line ends, after whatever the console holds.
@@ -234,6 +259,8 @@ class dos_system {
     bool set_empty = false;
     std::string host_root;
     std::string current_dir;  // DOS form below the root: "" or "\A\B"
+    // The root as given, made absolute as text, step by step.
+    std::vector<std::string> root_steps;
   };
   // A file opened as an input, by its identity on the host.
   struct input_file {
@@ -249,11 +276,18 @@ class dos_system {
   // `unreadable`, says which folder on the way could not be listed.
   bool host_path(const std::string& full, std::string& host,
                  std::string* unreadable = nullptr);
+  // open_binary_update, or for reading only.
+  std::unique_ptr<dos_binary_file> open_binary(const char* path, bool update,
+                                               std::string& reason);
   // full_path, then host_path.
   bool resolve(const char* path, std::string& host, std::string& reason);
   // Keeps a file just opened as an input of the run; unless `error` (an
   // errno) says it is not to be used, and then closes it, with the reason.
   bool keep_input(int handle, int error, const char* path, std::string& reason);
+  // The folder of the output `path` (host path `host`, whose links lead
+  // into `host_folder`) as the user should see it.
+  std::string shown_folder(const char* path, const std::string& host,
+                           const char* host_folder);
   // The input that the host file `host` is, or null.
   const input_file* input_at(const std::string& host) const;
   // The handler that stop_cleanly_on_signals installs.
@@ -269,13 +303,16 @@ class dos_system {
   std::unique_ptr<char[]> console_buffer_;
   std::atomic<size_t> console_used_ = 0;
   std::atomic<size_t> console_written_ = 0;
+  int console_error_ = 0;  // the first failed write's errno
   std::unique_ptr<directory_cache> directories_;
   std::vector<input_file> inputs_;
+  bool writes_nothing_ = false;
 };
 
 // Before anything else is opened: each of the standard handles 0, 1 and 2
 // that is closed is opened on the null device, so that no file of the run
-// takes its number.
+// takes its number; and a pipe that nobody reads fails a write instead of
+// ending the process.
 void open_standard_handles();
 
 // A message for shells and scripts on standard error, as it stands.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,18 @@ int open_straight(const std::string& target, int& handle) {
 
 }  // namespace
 
+// The folder of an output for the user: its DOS folder, unless a link led
+// elsewhere.
+std::string dos_system::shown_folder(const char* path, const std::string& host,
+                                     const char* host_folder) {
+  char linked[PATH_MAX];
+  std::string full;
+  if (realpath(parent_of(host).c_str(), linked) == nullptr ||
+      std::strcmp(linked, host_folder) != 0 || !full_path(path, full))
+    return host_folder;
+  return full.substr(0, std::max<size_t>(full.rfind('\\'), 3));
+}
+
 dos_output_file::dos_output_file(int handle, dos_file_mode mode,
                                  std::unique_ptr<dos_replacement> replacement)
     : dos_open_handle(handle), mode_(mode), replacement_(std::move(replacement)) {}
@@ -95,9 +108,10 @@ void dos_output_file::write(const void* data, size_t size) {
 }
 
 // After the first failure the rest is dropped: the file is lost anyway, and
-// close() reports that first reason.
+// close() reports that first reason. A dry run's file has no handle and
+// keeps nothing.
 void dos_output_file::flush() {
-  if (error_reason_.empty()) {
+  if (handle_ >= 0 && error_reason_.empty()) {
     int error = write_all(handle_, pending_.data(), pending_.size());
     if (error != 0) error_reason_ = host_error_text(error);
   }
@@ -187,7 +201,19 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   }
 
   // A device or a pipe cannot be replaced, only written.
-  if (exists && !S_ISREG(status.st_mode)) {
+  const bool straight = exists && !S_ISREG(status.st_mode);
+  // A new name needs the folder's write right, for the hidden file and the
+  // rename; the host's "Permission denied" alone would seem to be about
+  // the file.
+  if (!straight && faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) != 0) {
+    reason = "its folder " + shown_folder(path, host, directory) +
+             " cannot be written: " + host_error_text(errno);
+    return nullptr;
+  }
+  // Checked as a run checks it, but neither made nor opened: even opening
+  // a pipe would end its reader's input.
+  if (writes_nothing_) return std::make_unique<dos_output_file>(-1, mode);
+  if (straight) {
     int handle;
     if (int error = open_straight(target, handle)) {
       if (error == ENXIO && S_ISFIFO(status.st_mode)) {

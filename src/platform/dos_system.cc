@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
@@ -22,6 +24,27 @@ std::string working_directory() {
   return getcwd(path, sizeof path) ? path : "";
 }
 
+// The steps of a host path made absolute and cleaned of "." and ".." as
+// text, no link followed.
+std::vector<std::string> absolute_steps(const std::string& host_path) {
+  std::string path = host_path;
+  if (path.empty() || path[0] != '/') path = working_directory() + "/" + path;
+  std::vector<std::string> steps;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string step = path.substr(start, end - start);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  return steps;
+}
+
 bool lies_under(const std::string& host_path, const std::string& root) {
   if (root == "/") return !host_path.empty() && host_path[0] == '/';
   return host_path == root || host_path.starts_with(root + "/");
@@ -39,6 +62,7 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;
     drives_[i].host_root = canonical(map.host_root[i]);
+    drives_[i].root_steps = absolute_steps(map.host_root[i]);
   }
   set_current_directory(map.host_working_dir.empty() ? working_directory()
                                                      : map.host_working_dir);
@@ -79,6 +103,31 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
     disk.current_dir += "\\" + dos_name;
     host = host_child(host, step);
   }
+}
+
+bool dos_system::dos_path_of_host(const char* host_path, std::string& dos_path,
+                                  std::string& reason) {
+  const std::vector<std::string> steps = absolute_steps(host_path);
+  int best = -1;
+  for (int i = 0; i < 26; ++i) {
+    const std::vector<std::string>& root = drives_[i].root_steps;
+    if (!drives_[i].exists || root.size() > steps.size() ||
+        !std::equal(root.begin(), root.end(), steps.begin()))
+      continue;
+    if (best < 0 || root.size() > drives_[best].root_steps.size()) best = i;
+  }
+  if (best < 0) {
+    reason = std::string(host_path) +
+             " lies under no drive's root (set TARVOLIN_DRIVE_C or the "
+             "drive of its folder)";
+    return false;
+  }
+  dos_path = {static_cast<char>('A' + best), ':', '\\'};
+  for (size_t i = drives_[best].root_steps.size(); i < steps.size(); ++i) {
+    if (dos_path.back() != '\\') dos_path += '\\';
+    dos_path += steps[i];
+  }
+  return true;
 }
 
 std::string dos_system::missing_drive_text(int drive_number) const {

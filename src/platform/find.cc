@@ -12,6 +12,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   find.matches.clear();
   find.next = 0;
   find.failure.clear();
+  find.folder_missing = false;
   std::string full;
   if (!full_path(spec, full, &find.failure)) return false;
   size_t last_separator = full.rfind('\\');
@@ -29,6 +30,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   else if (!found.opened)
     // The folder may be there under a name that an unlisted folder hid.
     find.failure = unreadable;
+  find.folder_missing = !found.opened && find.failure.empty();
   find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {
     const std::string_view name = found.entries[index].dos_name;

@@ -49,6 +49,8 @@ const char* signal_name(int signal_number) {
 }  // namespace
 
 void open_standard_handles() {
+  // A reader that has gone makes a write fail, never the run end midway.
+  signal(SIGPIPE, SIG_IGN);
   for (int handle = 0; handle <= 2; ++handle) {
     if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number is this one.
