@@ -23,6 +23,5 @@ void report_problem(run_state& run, const char* format, ...) {
 }
 
 void note_config_warning(run_state& run, int line, const std::string& text) {
-  run.warnings.push_back("Warning: " + run.config_file_name + " line " +
-                         std::to_string(line) + ": " + text);
+  run.warnings.push_back({line, text});
 }

@@ -54,7 +54,11 @@ struct run_state {
   bool incomplete = false;
 
   // Likely mistakes in the configuration, which a dry run lists.
-  std::vector<std::string> warnings;
+  struct config_warning {
+    int line;
+    std::string text;
+  };
+  std::vector<config_warning> warnings;
 
   int dir_count() const { return static_cast<int>(dir_table.size()); }
   // 0 for an entry that no configuration line gave.

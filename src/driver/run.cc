@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,7 +83,7 @@ bool dos_path_argument(dos_system& dos, const char* argument, std::string& path)
   }
   std::string reason;
   if (dos.dos_path_of_host(argument, path, reason)) return true;
-  dos.print("Cannot use %s\n", reason.c_str());
+  dos.print("Cannot use %s: %s\n", argument, reason.c_str());
   return false;
 }
 
@@ -163,10 +164,15 @@ void release_tables(run_state& run) {
   run.dir_table.clear();
 }
 
+// In the order of the configuration's lines, whichever phase found them.
 void print_dry_run_findings(run_state& run) {
   run.dos.print("Dry run: nothing was written\n");
-  for (const std::string& warning : run.warnings)
-    run.dos.print("%s\n", warning.c_str());
+  std::stable_sort(run.warnings.begin(), run.warnings.end(),
+                   [](const run_state::config_warning& a,
+                      const run_state::config_warning& b) { return a.line < b.line; });
+  for (const run_state::config_warning& warning : run.warnings)
+    run.dos.print("Warning: %s line %d: %s\n", run.config_file_name.c_str(),
+                  warning.line, warning.text.c_str());
 }
 
 int run_steps(dos_system& dos, int argc, const char* const* argv) {

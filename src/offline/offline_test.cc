@@ -281,6 +281,25 @@ TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
   EXPECT_TRUE(run.incomplete);
 }
 
+// Past a second the wait is shown, once for the record.
+TEST(OfflinePass, AWaitForAnotherProgramsLockIsShownOnce) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  start_run(run, online_names);
+  drive.write_file("FILES.FMS", fms_record("OLD2.ZIP DESC", ' ', 38) +
+                                    fms_record("OLD.ZIP DESCR", ' ', 38));
+  {
+    other_writer other(drive.host("FILES.FMS"), 38, 38, 2000, [](int) {});
+    EXPECT_EQ(run_pass(run, "T:\\FILES.FMS"), 2);
+  }
+  EXPECT_EQ(drive.console_output(),
+            "Waiting at most 10 seconds for another program's lock on the "
+            "record at byte 38 of T:\\FILES.FMS\r\n"
+            "File deleted:  OLD.ZIP DESC\r\n"
+            "File deleted:  OLD2.ZIP DES\r\n");
+  EXPECT_FALSE(run.incomplete);
+}
+
 TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
   struct row {
     const char* title;

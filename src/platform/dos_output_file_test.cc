@@ -145,6 +145,23 @@ TEST_F(OutputFile, WhatCannotBeCreatedFailsAndCreatesNothing) {
   EXPECT_FALSE(drive.exists("*.TXT"));
 }
 
+// The host says only "Permission denied", which seems to be about the file.
+TEST_F(OutputFile, AFolderThatCannotBeWrittenIsNamed) {
+  drive.write_file("LOCKED/OUT.IDX", "old");
+  chmod(drive.host("LOCKED/OUT.IDX").c_str(), 0666);
+  chmod(drive.host("LOCKED").c_str(), 0555);
+  drive.dos();  // the console's file is open before the user changes
+  const std::string refused = as_unprivileged_user([&] {
+    std::string why;
+    return drive.dos().create_output("T:\\LOCKED\\OUT.IDX", dos_file_mode::text, why)
+               ? "created"
+               : why;
+  });
+  EXPECT_EQ(refused, "its folder T:\\LOCKED cannot be written: Permission denied");
+  EXPECT_EQ(drive.read_file("LOCKED/OUT.IDX"), "old");
+  chmod(drive.host("LOCKED").c_str(), 0755);
+}
+
 TEST_F(OutputFile, AFullDiskIsReportedAtCloseAtTheLatest) {
   fs::create_symlink("/dev/full", drive.host("FULL.TXT"));
   auto file = create("T:\\FULL.TXT", dos_file_mode::text);

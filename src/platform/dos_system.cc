@@ -117,9 +117,8 @@ bool dos_system::dos_path_of_host(const char* host_path, std::string& dos_path,
     if (best < 0 || root.size() > drives_[best].root_steps.size()) best = i;
   }
   if (best < 0) {
-    reason = std::string(host_path) +
-             " lies under no drive's root (set TARVOLIN_DRIVE_C or the "
-             "drive of its folder)";
+    reason = "it lies under no drive's root (set TARVOLIN_DRIVE_C or the "
+             "variable of another drive to a folder above it)";
     return false;
   }
   dos_path = {static_cast<char>('A' + best), ':', '\\'};

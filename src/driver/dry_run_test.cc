@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_helpers.h"
+#include "temp_drive.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string config =
+    "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\nt:\\cdrom\\*.*\n";
+
+// The same area twice: one for the dry run, one for the real run.
+void make_area(temp_drive& drive) {
+  drive.write_file("FILES.CFG", config);
+  drive.write_file("FILES/GAME.ZIP", "");
+  drive.write_file("FILES/BACK.ZIP", "");
+  drive.write_file("FILES.FMS", fms_record("BACK.ZIP", '*') + fms_record("GONE.ZIP", ' ') +
+                                    fms_record("GAME.ZIP", ' '));
+  write_old_outputs(drive);
+}
+
+TEST(DryRun, SaysWhatARunWouldSayAndWritesNothing) {
+  const std::vector<const char*> args = {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"};
+  temp_drive real;
+  make_area(real);
+  const int real_status = run_on_drive(real, args);
+  temp_drive dry;
+  make_area(dry);
+  std::vector<const char*> dry_args = args;
+  dry_args.insert(dry_args.begin(), "-n");
+  const int dry_status = run_on_drive(dry, dry_args);
+
+  EXPECT_EQ(dry_status, real_status);
+  EXPECT_EQ(dry.console_output(),
+            real.console_output() +
+                "Dry run: nothing was written\r\n"
+                "Warning: FILES.CFG line 5: the folder of T:\\CDROM\\*.* does not "
+                "exist: its files would count as offline\r\n");
+  EXPECT_NE(real.console_output().find("File deleted:  GONE.ZIP"), std::string::npos);
+  EXPECT_EQ(dry.read_file("FILES.FMS"), fms_record("BACK.ZIP", '*') +
+                                            fms_record("GONE.ZIP", ' ') +
+                                            fms_record("GAME.ZIP", ' '));
+  EXPECT_EQ(dry.read_file("OUT.IDX"), old_index);
+  EXPECT_EQ(dry.read_file("OUT.DIR"), old_dirlist);
+  EXPECT_EQ(dry.read_file("OUTT.IDX"), old_tabs);
+  EXPECT_EQ(dry.hidden_files(), std::vector<std::string>{});
+  EXPECT_NE(real.read_file("OUT.IDX"), old_index);
+}
+
+TEST(DryRun, CreatesNoOutputAndChecksEachAsARunWould) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\new.idx\nt:\\nodir\\new.dir\n\n");
+  EXPECT_EQ(run_on_drive(drive, {"--dry-run", "FILES.CFG"}), 2);
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("writing T:\\NODIR\\NEW.DIR...\r\nCannot write "
+                         "T:\\NODIR\\NEW.DIR: No such file or directory\r\n"),
+            std::string::npos)
+      << console;
+  EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\nDry run: nothing was written\r\n"))
+      << console;
+  EXPECT_FALSE(drive.exists("NEW.IDX"));
+  EXPECT_FALSE(drive.exists("NEWT.IDX"));
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+}
+
+// Each likely mistake in the configuration, by its line; only a dry run
+// lists them.
+TEST(DryRun, WarnsOfEachLikelyMistakeInTheConfiguration) {
+  struct row {
+    const char* title;
+    std::string config;
+    std::vector<std::string> warnings;
+  };
+  const std::string long_line = "t:\\files\\" + std::string(54, 'a') + "*.zip";
+  const std::string outputs = "t:\\out.idx\nt:\\out.dir\n\n";
+  const row rows[] = {
+      {"none", outputs + "t:\\files\\*.*\n", {}},
+      {"a line cut at the limit", outputs + long_line + "\n",
+       {"line 4: longer than 63 characters: its rest was read as a line of its own"}},
+      {"a line of 63 that only loses its line end", outputs + std::string(63, 'x') + "\n", {}},
+      {"a first line of 63 characters", std::string(60, 'a') + ".ix\nt:\\out.dir\n\n",
+       {"line 1: longer than 63 characters: its rest was read as a line of its own"}},
+      {"a last line without a line end", outputs + "t:\\files\\*.*",
+       {"line 4: the last line has no line end and was not used"}},
+      {"a short line", outputs + "\n  \nabc\nt:\\files\\*.*\n",
+       {"line 5: fewer than 6 characters: the line was skipped",
+        "line 6: fewer than 6 characters: the line was skipped"}},
+      {"a missing folder, then a short line", outputs + "t:\\nope\\*.*\nab\n",
+       {"line 4: the folder of T:\\NOPE\\*.* does not exist: its files would count "
+        "as offline",
+        "line 5: fewer than 6 characters: the line was skipped"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    std::string expected = "TARVOLIN done!\r\nDry run: nothing was written\r\n";
+    for (const std::string& warning : r.warnings)
+      expected += "Warning: FILES.CFG " + warning + "\r\n";
+    temp_drive dry;
+    dry.write_file("FILES.CFG", r.config);
+    dry.make_dir("FILES");
+    run_on_drive(dry, {"-n", "FILES.CFG"});
+    const std::string console = dry.console_output();
+    EXPECT_TRUE(console.ends_with(expected)) << console;
+
+    temp_drive real;
+    real.write_file("FILES.CFG", r.config);
+    real.make_dir("FILES");
+    run_on_drive(real, {"FILES.CFG"});
+    EXPECT_EQ(real.console_output().find("Warning"), std::string::npos);
+  }
+}
+
+}  // namespace
