@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs tarvolin on a scratch copy of the example file area, mapped as drive
-# F:, and shows the transcript and the three index files in readable form.
+# F:, and shows the configuration, the transcript and the three index files
+# in readable form. The copy is kept, to look at or to run again.
 set -euo pipefail
 tarvolin=$(realpath "${1:-build/tarvolin}")
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-demo-XXXXXX")
 scratch="$work/area"
 mkdir "$scratch"
 cp -R "$here/area/." "$scratch/"
@@ -25,6 +25,9 @@ show_outputs() {
   }'
 }
 
+echo "=== F:\\BBS\\FILES.CFG (index name, directory list name, drive letters, entries)"
+tr -d '\r' < BBS/FILES.CFG
+echo
 echo "=== tarvolin bbs\\files.cfg"
 status=0
 "$tarvolin" 'bbs\files.cfg' | tr -d '\r' || status=$?
@@ -36,8 +39,14 @@ echo "=== tarvolin bbs\\files.cfg bbs\\files.fms 10 bbs\\offline.mac"
 cp BBS/FILES.FMS "$work/FMS.before"
 status=0
 "$tarvolin" 'bbs\files.cfg' 'bbs\files.fms' 10 'bbs\offline.mac' \
-  | tr -d '\r' | sed 's/.\x08//g' || status=$?
-echo "(exit status $status; spinner characters removed for reading)"
+  | tr -d '\r' || status=$?
+echo "(exit status $status)"
+cat <<'TEXT'
+"files offline" counts every FMS record whose file was not found, those
+already marked offline by an earlier run too (GONE.ARC here); "deleted" and
+"replaced" count only the marks this run changed. Offline files are listed
+in the name index under the last directory entry, "M! F:\BBS\OFFLINE.MAC".
+TEXT
 echo "--- FMS records whose mark column changed (record: before -> after)"
 cmp -l "$work/FMS.before" BBS/FILES.FMS | awk '
   function octal(text,   i, value) {
@@ -50,3 +59,7 @@ cmp -l "$work/FMS.before" BBS/FILES.FMS | awk '
       (offset % 48 == 32 ? "mark column" : "OTHER BYTE"), octal($2), octal($3)
   }' || true
 show_outputs
+
+echo
+echo "The scratch copy is kept in $scratch (mapped as F:); remove it with"
+echo "  rm -rf '$work'"
