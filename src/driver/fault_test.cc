@@ -524,7 +524,7 @@ TEST(Faults, TwentyThousandFilesInOneDirectory) {
   ASSERT_EQ(index.size(), 16384u * 18u);
   EXPECT_EQ(index.substr(0, 18), "F00001.ZIP     1\r\n");
   EXPECT_EQ(index.substr(9999 * 18, 18), "F19999.ZIP     1\r\n");
-  EXPECT_EQ(index.substr(10000 * 18, 18), "FILE00~1.ZIP   1\r\n");
+  EXPECT_EQ(index.substr(10000 * 18, 18), "FILE~005.ZIP   1\r\n");
 }
 
 }  // namespace

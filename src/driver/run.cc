@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collect/file_table.h"
+#include "driver/about.h"
 #include "collect/scan.h"
 #include "config/config.h"
 #include "offline/offline.h"
@@ -15,16 +16,11 @@
 #include "output/tabs_file.h"
 #include "report.h"
 #include "run_state.h"
-#include "version.h"
 
 namespace {
 
 constexpr char usage_text[] =
     "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
-constexpr char banner[] = "TARVOLIN FAST!   V" TARVOLIN_VERSION "\n";
-constexpr char version_text[] =
-    "Copyright 2026 The TARVOLIN authors\n"
-    "MIT License\n";
 constexpr char help_text[] =
     "\n"
     "  <config file>         output file names, drive letters and directory\n"
@@ -187,7 +183,7 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
     return 0;
   }
   if (line.version) {
-    dos.write_plain(std::string(banner) + version_text);
+    dos.write_plain(std::string(tarvolin_banner) + tarvolin_copyright);
     return 0;
   }
   const std::vector<const char*>& arguments = line.arguments;
@@ -216,7 +212,7 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
     run->dir_lines_capacity = dir_table_capacity - 1;
   }
 
-  dos.print("%s", banner);
+  dos.print("%s", tarvolin_banner);
   dos.print("Reading config file %s...\n", arguments[0]);
   if (!read_config(*run, config_path.c_str())) return 1;
 

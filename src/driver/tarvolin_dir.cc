@@ -1,53 +1,97 @@
 #include "driver/tarvolin_dir.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "driver/about.h"
+#include "text.h"
 
 namespace {
 
 constexpr char usage_text[] =
-    "Usage: tarvolin-dir [-l] [DOS path or pattern]\n"
+    "Usage: tarvolin-dir [-l] [--] [DOS path or pattern]\n"
     "Lists a DOS folder as TARVOLIN sees it: DOS name, file or folder, host\n"
-    "name, and with -l the host path. Without a path, the current folder.\n";
+    "name, and with -l the host path. Without a path, the current folder.\n"
+    "A path that begins with / is a host path.\n";
 
-std::string entry_line(const dos_folder_entry& entry, bool long_form) {
-  std::string line = entry.dos_name;
-  line.resize(std::max<size_t>(line.size(), 12), ' ');
+// A host name is shown as it is but for its control bytes, so that no name
+// can make a line of its own.
+std::string printable(const std::string& host_text) {
+  std::string text = host_text;
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  }
+  return text;
+}
+
+// Each byte of a DOS name is one character, so the column is padded by
+// characters.
+std::string entry_line(const dos_code_page& page, const dos_folder_entry& entry,
+                       bool long_form) {
+  std::string line = page.to_utf8(entry.dos_name);
+  if (entry.dos_name.size() < 12) line.append(12 - entry.dos_name.size(), ' ');
   line += entry.folder ? "  folder  " : "  file    ";
-  line += entry.host_name;
-  if (long_form) line += "  " + entry.host_path;
+  line += printable(entry.host_name);
+  if (long_form) line += "  " + printable(entry.host_path);
   return line + "\n";
+}
+
+// The argument as a run would take it from a configuration line: in the
+// code page, a-z upper-cased; or a host path.
+bool dos_spec_of(dos_system& dos, const char* argument, std::string& spec,
+                 std::string& reason) {
+  if (argument[0] == '/') return dos.dos_path_of_host(argument, spec, reason);
+  if (!dos.code_page().from_utf8(argument, spec, reason)) return false;
+  upper_case(spec.data());
+  return true;
+}
+
+int fail(const std::string& what, const std::string& reason) {
+  write_plain_error("tarvolin-dir: " + what + ": " + reason + "\n");
+  return 1;
+}
+
+// What was written to standard output decides the status.
+int written(dos_system& dos, const std::string& text) {
+  dos.write_plain(text);
+  const std::string failure = dos.console_failure();
+  if (failure.empty()) return 0;
+  write_plain_error("tarvolin-dir: standard output: " + failure + "\n");
+  return 2;
 }
 
 }  // namespace
 
 int run_tarvolin_dir(dos_system& dos, int argc, const char* const* argv) {
   bool long_form = false;
-  const char* spec = ".";
-  int given = 0;
+  bool options = true;
+  const char* given = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-l") == 0) {
+    const std::string_view argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "-l") {
       long_form = true;
-    } else if (std::strcmp(argv[i], "--help") == 0) {
-      dos.write_plain(usage_text);
-      return 0;
-    } else if (argv[i][0] == '-' || ++given > 1) {
+    } else if (options && (argument == "-h" || argument == "--help")) {
+      return written(dos, usage_text);
+    } else if (options && (argument == "-V" || argument == "--version")) {
+      return written(dos, std::string(tarvolin_banner) + tarvolin_copyright);
+    } else if ((options && argument.size() > 1 && argument[0] == '-') || given) {
       write_plain_error(usage_text);
       return 1;
     } else {
-      spec = argv[i];
+      given = argv[i];
     }
   }
-  std::vector<dos_folder_entry> entries;
+  std::string spec = ".";
   std::string reason;
-  if (!dos.list_folder(spec, entries, reason)) {
-    write_plain_error("tarvolin-dir: " + std::string(spec) + ": " + reason + "\n");
-    return 1;
-  }
+  if (given != nullptr && !dos_spec_of(dos, given, spec, reason)) return fail(given, reason);
+  std::vector<dos_folder_entry> entries;
+  const std::string shown = given != nullptr ? given : ".";
+  if (!dos.list_folder(spec.c_str(), entries, reason)) return fail(shown, reason);
   std::string text;
-  for (const dos_folder_entry& entry : entries) text += entry_line(entry, long_form);
-  dos.write_plain(text);
-  return 0;
+  for (const dos_folder_entry& entry : entries)
+    text += entry_line(dos.code_page(), entry, long_form);
+  return written(dos, text);
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class dos_code_page;
+
 // One entry of a host directory as DOS sees it. Both names end with a NUL
 // in the text of the listing that holds the entry.
 struct dos_dir_entry {
@@ -35,12 +37,14 @@ struct dos_listing {
 // stay the same however often a directory is searched.
 class directory_cache {
  public:
+  explicit directory_cache(const dos_code_page& page) : page_(page) {}
   const dos_listing& read(const std::string& host_dir);
   // Drops the listing of the directory that holds `host_path`, which a new
   // file changes.
   void forget_parent_of(const std::string& host_path);
 
  private:
+  const dos_code_page& page_;
   std::map<std::string, dos_listing> listings_;
 };
 

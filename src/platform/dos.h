@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr int dos_max_path = 259;             // characters of a full path
@@ -21,12 +23,45 @@ struct dos_drive_map {
   // only the message that names the missing drive differs.
   bool set_empty[26] = {};
   std::string host_working_dir;  // empty: the process's own
+  int code_page = 437;  // of DOS names, from TARVOLIN_CODEPAGE
 };
 
 // Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
-// set). False, with a message naming the variable and its value, when a
-// variable names no existing directory.
+// set) and TARVOLIN_CODEPAGE (437 unless set). False, with a message
+// naming the variable and its value, when a drive variable names no
+// existing directory or the code page is not one of 437, 850, 852, 866.
 bool read_drive_map(dos_drive_map& map, std::string& message);
+
+// The DOS code page whose bytes DOS names are: 437, 850, 852 or 866.
+// Bytes below 0x80 are ASCII in each.
+class dos_code_page {
+ public:
+  dos_code_page();  // ASCII only, until a page is loaded
+  // False, with the reason, for another number or when the host cannot
+  // convert the page.
+  bool load(int number, std::string& reason);
+  int number() const { return number_; }
+
+  // The character a byte shows; 0 for a byte without one.
+  char32_t character_of(unsigned char byte) const { return characters_[byte]; }
+  // The byte that shows `character`; false when the page has none.
+  bool byte_of(char32_t character, unsigned char& byte) const;
+  // A byte's simple upper case, when the page holds it; else the byte.
+  char upper(char byte) const { return upper_[static_cast<unsigned char>(byte)]; }
+
+  // Bytes of the page as UTF-8 text, and back: false, with the reason,
+  // when the text is not UTF-8 or holds a character the page lacks.
+  std::string to_utf8(std::string_view text) const;
+  bool from_utf8(std::string_view utf8, std::string& text,
+                 std::string& reason) const;
+
+ private:
+  int number_ = 0;
+  char32_t characters_[256] = {};
+  char upper_[256];
+  // The characters of bytes 0x80 up, in character order.
+  std::vector<std::pair<char32_t, unsigned char>> bytes_;
+};
 
 struct dos_path_parts {
   std::string drive;      // "C:" or empty
@@ -39,13 +74,18 @@ void split_path(const char* path, dos_path_parts& parts);
 std::string join_path(const dos_path_parts& parts);
 
 // DOS names, pure text: no host involved.
-bool is_valid_dos_name(const std::string& host_name);
+// A base of 1 to 8 bytes, and an extension of 1 to 3 after one dot; no
+// space, control byte or " * + , / : ; < = > ? [ \ ] |.
+bool is_valid_dos_name(const std::string& dos_name);
 // The DOS name of every host name of one directory, in the same order:
-// valid names upper-cased, the rest given unique "~N" aliases.
+// each name in the code page, upper-cased, where that is a valid name that
+// is not a device and the first of its kind; else an alias made from the
+// name alone ("LONG~K5H.HTM"), stepped on only past a name already taken.
 std::vector<std::string> assign_dos_names(
-    const std::vector<std::string>& host_names);
+    const std::vector<std::string>& host_names, const dos_code_page& page);
 // Field-wise DOS wildcard match of a name pattern ("*.*", "NEW?.ZIP").
-bool dos_wildcard_match(const char* pattern, const char* dos_name);
+bool dos_wildcard_match(const char* pattern, const char* dos_name,
+                        const dos_code_page& page);
 
 // State of one directory search, the find data area.
 struct dos_find {
@@ -176,6 +216,8 @@ struct dos_folder_entry {
 class dos_system {
  public:
   dos_system(const dos_drive_map& map, int console_handle);
+  // The code page whose bytes DOS names and paths are.
+  const dos_code_page& code_page() const { return code_page_; }
   ~dos_system();  // flushes the console
   dos_system(const dos_system&) = delete;
   dos_system& operator=(const dos_system&) = delete;
@@ -249,7 +291,8 @@ class dos_system {
   // The entries of a DOS folder that a run can see, its files and its
   // folders, sorted by DOS name: all of them for a folder, those that
   // match for a pattern ("C:\FILES\*.ZIP"). False, with the reason, when
-  // the drive or the folder does not exist or the folder cannot be read.
+  // the drive or the folder does not exist, the folder cannot be read, or
+  // a pattern matches nothing.
   bool list_folder(const char* spec, std::vector<dos_folder_entry>& entries,
                    std::string& reason);
 
@@ -293,6 +336,7 @@ class dos_system {
   // The handler that stop_cleanly_on_signals installs.
   static void on_stop_signal(int signal_number);
 
+  dos_code_page code_page_;
   drive drives_[26];
   int current_drive_ = -1;
   int console_handle_;

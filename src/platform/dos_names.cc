@@ -1,12 +1,18 @@
+// DOS names of host files. Other programs store these names (FMS records,
+// configuration lines, the name index), so the rule below is a stored
+// format: changing it changes what users have stored.
+
+#include "platform/dos_names.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 
+#include <utf8proc.h>
+
 #include "platform/dos.h"
-#include "platform/host_support.h"
 
 namespace {
 
@@ -35,62 +41,71 @@ bool is_valid_name(std::string_view name) {
          is_valid_field(name.substr(dot + 1), 3);
 }
 
-// The alias without its "~N": base (at most 6 bytes) and extension.
-struct alias_stem {
-  char base[6];
-  size_t base_size = 0;
-  char extension[3];
-  size_t extension_size = 0;
-};
-
-// Leading dots and all spaces go, and every dot but the last; each other
-// byte that a name may not hold becomes "_".
-alias_stem make_alias_stem(std::string_view host_name) {
-  size_t start = 0;
-  while (start < host_name.size() &&
-         (host_name[start] == ' ' || host_name[start] == '.'))
-    ++start;
-  std::string_view text = host_name.substr(start);
-  const size_t last_dot = text.rfind('.');
-  const std::string_view base = text.substr(0, last_dot);
-  const std::string_view extension =
-      last_dot == std::string_view::npos ? std::string_view()
-                                         : text.substr(last_dot + 1);
-  alias_stem stem;
-  for (char c : base) {
-    if (stem.base_size == sizeof stem.base) break;
-    if (c == ' ' || c == '.') continue;
-    stem.base[stem.base_size++] = is_name_byte(c) ? ascii_upper(c) : '_';
+// A DOS program that opens one of these gets the device, whatever the
+// extension.
+bool is_device_name(std::string_view dos_name) {
+  const std::string_view base = dos_name.substr(0, dos_name.find('.'));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (base == device) return true;
   }
-  for (char c : extension) {
-    if (stem.extension_size == sizeof stem.extension) break;
-    if (c == ' ') continue;
-    stem.extension[stem.extension_size++] = is_name_byte(c) ? ascii_upper(c) : '_';
-  }
-  // A name of nothing but dots and spaces still needs a base.
-  if (stem.base_size == 0) stem.base[stem.base_size++] = '_';
-  return stem;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
 }
 
-// Room for any DOS name and any alias: a base of 6, "~" and the digits of
-// an int, a dot and 3.
-constexpr size_t short_text_max = 24;
+// The characters of a host name: its UTF-8 in NFC, or each byte as Latin-1
+// when it is not UTF-8.
+std::vector<char32_t> host_characters(std::string_view host_name) {
+  std::vector<char32_t> characters(host_name.begin(), host_name.end());
+  // ASCII text is its own NFC.
+  if (std::all_of(host_name.begin(), host_name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return characters;
+  for (auto& c : characters) c = static_cast<unsigned char>(c);  // Latin-1
+  constexpr auto nfc = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(host_name.data());
+  const auto size = static_cast<utf8proc_ssize_t>(host_name.size());
+  std::vector<utf8proc_int32_t> decomposed(host_name.size() + 8);
+  utf8proc_ssize_t count;
+  for (;;) {
+    count = utf8proc_decompose(bytes, size, decomposed.data(),
+                               static_cast<utf8proc_ssize_t>(decomposed.size()), nfc);
+    if (count < 0) return characters;
+    if (static_cast<size_t>(count) <= decomposed.size()) break;
+    decomposed.resize(static_cast<size_t>(count));
+  }
+  count = utf8proc_normalize_utf32(decomposed.data(), count, nfc);
+  characters.assign(decomposed.begin(), decomposed.begin() + count);
+  return characters;
+}
 
-// Base, "~N" and extension; the base gives way to a longer number so that
-// the two hold at most 8 bytes.
+constexpr uint32_t code_count = 36 * 36 * 36;
+
+// 32-bit FNV-1a of the host name's bytes: an alias depends on its name
+// alone.
+uint32_t alias_code(std::string_view host_name) {
+  uint32_t hash = 2166136261u;
+  for (char c : host_name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash % code_count;
+}
+
+// Room for any DOS name and any alias.
+constexpr size_t short_text_max = 16;
+
+// Base (at most 4 bytes), "~", the code in three base-36 digits, and the
+// extension.
 class alias_text {
  public:
-  alias_text(const alias_stem& stem, int number) {
-    char tail[16] = {'~'};
-    const size_t tail_size = static_cast<size_t>(
-        std::to_chars(tail + 1, tail + sizeof tail, number).ptr - tail);
-    const size_t kept =
-        tail_size > 8 ? stem.base_size : std::min(stem.base_size, 8 - tail_size);
-    append(stem.base, kept);
-    append(tail, tail_size);
-    if (stem.extension_size > 0) {
+  alias_text(std::string_view base, std::string_view extension, uint32_t code) {
+    static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    append(base.data(), base.size());
+    const char tail[4] = {'~', digits[code / 1296], digits[code / 36 % 36], digits[code % 36]};
+    append(tail, sizeof tail);
+    if (!extension.empty()) {
       append(".", 1);
-      append(stem.extension, stem.extension_size);
+      append(extension.data(), extension.size());
     }
   }
   std::string_view view() const { return {text_, size_}; }
@@ -104,9 +119,35 @@ class alias_text {
   size_t size_ = 0;
 };
 
-// Open addressing from short texts (DOS names, alias stems) to a number,
-// with room for `count` texts at most half full. The texts are kept in
-// place, so a table is one block of plain bytes.
+// The alias stem of a DOS form: leading dots, all spaces and every dot but
+// the last go, each other byte a name may not hold becomes "_".
+struct alias_stem {
+  std::string base;
+  std::string extension;
+};
+
+alias_stem make_alias_stem(std::string_view form) {
+  form.remove_prefix(std::min(form.find_first_not_of('.'), form.size()));
+  const size_t last_dot = form.rfind('.');
+  const std::string_view base = form.substr(0, last_dot);
+  const std::string_view extension =
+      last_dot == std::string_view::npos ? std::string_view() : form.substr(last_dot + 1);
+  alias_stem stem;
+  for (char c : base) {
+    if (stem.base.size() == 4) break;
+    if (c != ' ' && c != '.') stem.base += is_name_byte(c) ? c : '_';
+  }
+  for (char c : extension) {
+    if (stem.extension.size() == 3) break;
+    if (c != ' ') stem.extension += is_name_byte(c) ? c : '_';
+  }
+  if (stem.base.empty()) stem.base = "_";
+  return stem;
+}
+
+// Open addressing from short texts (DOS names) to a number, with room for
+// `count` texts at most half full. The texts are kept in place, so a table
+// is one block of plain bytes.
 class text_table {
  public:
   explicit text_table(size_t count) : slots_(std::bit_ceil(2 * count + 8)) {}
@@ -135,39 +176,60 @@ class text_table {
     bool used;
     int number;
   };
-  static_assert(short_text_max < 256);
   std::vector<slot> slots_;
 };
 
 }  // namespace
 
+dos_form dos_form_of(std::string_view host_name, const dos_code_page& page) {
+  dos_form form;
+  for (char32_t character : host_characters(host_name)) {
+    unsigned char byte;
+    const char32_t upper =
+        static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(character)));
+    if (page.byte_of(upper, byte) || page.byte_of(character, byte)) {
+      form.text += static_cast<char>(byte);
+    } else {
+      form.text += '_';
+      form.lossy = true;
+    }
+  }
+  return form;
+}
+
+std::string upper_case_in(std::string_view dos_text, const dos_code_page& page) {
+  std::string upper(dos_text);
+  for (char& c : upper) c = page.upper(c);
+  return upper;
+}
+
 std::vector<std::string> assign_dos_name_views(
-    const std::vector<std::string_view>& host_names) {
+    const std::vector<std::string_view>& host_names, const dos_code_page& page) {
   const size_t count = host_names.size();
   std::vector<std::string> dos_names(count);
+  std::vector<std::string> forms(count);
   std::vector<uint32_t> needing_alias;
-  // Of valid names that differ only in case, the first in byte order keeps
-  // the upper-case form; the others are aliased as long names are, so that
-  // each DOS name leads to one file.
-  text_table upper_forms(count);
+  // Of the names that may show as themselves, the first in byte order keeps
+  // its form; the others are aliased as long names are, so that each DOS
+  // name leads to one file.
+  text_table owners(count);
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view host_name = host_names[i];
-    if (!is_valid_name(host_name)) {
+    dos_form form = dos_form_of(host_names[i], page);
+    forms[i] = std::move(form.text);
+    if (form.lossy || !is_valid_name(forms[i]) || is_device_name(forms[i])) {
       needing_alias.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    std::string upper(host_name.size(), ' ');
-    std::transform(host_name.begin(), host_name.end(), upper.begin(), ascii_upper);
-    auto [owner, added] = upper_forms.insert(upper);
+    auto [owner, added] = owners.insert(forms[i]);
     if (added) {
       *owner = static_cast<int>(i);
-      dos_names[i] = std::move(upper);
+      dos_names[i] = forms[i];
       continue;
     }
     uint32_t loser = static_cast<uint32_t>(i);
-    if (host_name < host_names[*owner]) {
+    if (host_names[i] < host_names[*owner]) {
       loser = static_cast<uint32_t>(*owner);
-      dos_names[i] = std::move(upper);
+      dos_names[i] = forms[i];
       dos_names[loser].clear();
       *owner = static_cast<int>(i);
     }
@@ -175,45 +237,33 @@ std::vector<std::string> assign_dos_name_views(
   }
   if (needing_alias.empty()) return dos_names;
 
-  // Aliases go out in byte order of the host names, so a directory gives
-  // the same aliases on every run whatever order the host lists it in; and
-  // the real 8.3 names are taken first, so that no alias takes one. Every
-  // alias holds a "~", so only a real name with one can be in its way.
+  // An alias already taken (by a name shown as itself, or by an alias given
+  // to a name before it in byte order) steps its code on. Every alias holds
+  // a "~", so only a real name with one can be in the way.
   std::sort(needing_alias.begin(), needing_alias.end(),
             [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
-  std::vector<std::string_view> in_the_way;
+  text_table taken(count);
   for (const std::string& dos_name : dos_names) {
-    if (dos_name.find('~') != std::string::npos) in_the_way.push_back(dos_name);
+    if (dos_name.find('~') != std::string::npos) taken.insert(dos_name);
   }
-  text_table taken(in_the_way.size() + needing_alias.size());
-  for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
-  // Each stem resumes at the number after its last alias: every lower one
-  // is already taken, which keeps a directory of many like names linear.
-  text_table next_number(needing_alias.size());
   for (uint32_t i : needing_alias) {
-    const alias_stem stem = make_alias_stem(host_names[i]);
-    char key[sizeof stem.base + 1 + sizeof stem.extension];
-    std::copy(stem.base, stem.base + stem.base_size, key);
-    key[stem.base_size] = '.';
-    std::copy(stem.extension, stem.extension + stem.extension_size,
-              key + stem.base_size + 1);
-    int& number =
-        *next_number.insert({key, stem.base_size + 1 + stem.extension_size}).first;
-    if (number == 0) number = 1;
-    alias_text alias(stem, number);
-    while (!taken.insert(alias.view()).second) alias = alias_text(stem, ++number);
-    ++number;
-    dos_names[i] = alias.view();
+    const alias_stem stem = make_alias_stem(forms[i]);
+    const uint32_t first = alias_code(host_names[i]);
+    for (uint32_t step = 0; step < code_count; ++step) {
+      const alias_text alias(stem.base, stem.extension, (first + step) % code_count);
+      if (!taken.insert(alias.view()).second) continue;
+      dos_names[i] = alias.view();
+      break;
+    }
+    // With every code of its stem taken, a name stays without a DOS name.
   }
   return dos_names;
 }
 
-bool is_valid_dos_name(const std::string& host_name) {
-  return is_valid_name(host_name);
-}
+bool is_valid_dos_name(const std::string& dos_name) { return is_valid_name(dos_name); }
 
-std::vector<std::string> assign_dos_names(
-    const std::vector<std::string>& host_names) {
+std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
+                                          const dos_code_page& page) {
   return assign_dos_name_views(
-      std::vector<std::string_view>(host_names.begin(), host_names.end()));
+      std::vector<std::string_view>(host_names.begin(), host_names.end()), page);
 }

@@ -28,91 +28,105 @@ TEST(IsValidDosName, EightDotThreeWithoutForbiddenBytes) {
   }
 }
 
-std::string dos_name_alone(const std::string& host_name) {
-  return assign_dos_names({host_name})[0];
+dos_code_page page_of(int number) {
+  dos_code_page page;
+  std::string reason;
+  EXPECT_TRUE(page.load(number, reason)) << reason;
+  return page;
 }
 
-TEST(AssignDosNames, ValidNamesAreUpperCased) {
-  EXPECT_EQ(dos_name_alone("readme.txt"), "README.TXT");
-  EXPECT_EQ(dos_name_alone("caf\xe9.txt"), "CAF\xe9.TXT");
+std::vector<std::string> names_in(int code_page, const std::vector<std::string>& host) {
+  return assign_dos_names(host, page_of(code_page));
 }
 
-TEST(AssignDosNames, OtherNamesGetVfatStyleAliases) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"thisisatest", "THISIS~1"},
-      {"alain.knaff", "ALAIN~1.KNA"},
-      {"hot+cold", "HOT_CO~1"},
-      {"LongFileName.html", "LONGFI~1.HTM"},
-      {"a.b.c", "AB~1.C"},
-      {"some.tar.gz", "SOMETA~1.GZ"},
-      {"my file.zip", "MYFILE~1.ZIP"},
-      {".profile", "PROFIL~1"},
-      {"..two.dots", "TWO~1.DOT"},
-      {"ends.", "ENDS~1"},
-      {"x[1];y", "X_1__Y~1"},
-      {"\xe9t\xe9 long.txt", "\xe9T\xe9LON~1.TXT"},
-      {"   ", "_~1"},
-  };
-  for (const auto& [host_name, alias] : rows) {
-    EXPECT_EQ(dos_name_alone(host_name), alias) << host_name;
-  }
-}
-
-TEST(AssignDosNames, AliasesAvoidRealNamesAndEachOther) {
-  std::vector<std::string> host = {"thisisatest", "THISIS~1", "thisisanother",
-                                   "this is a test"};
-  std::vector<std::string> dos = assign_dos_names(host);
-  // In the host names' byte order: "this is a test", "thisisanother",
-  // "thisisatest"; the real THISIS~1 keeps its name.
-  EXPECT_EQ(dos, (std::vector<std::string>{"THISIS~4", "THISIS~1", "THISIS~3",
-                                           "THISIS~2"}));
-}
-
-// Of valid names alike but for case, the first in byte order keeps the
-// upper-case form; the others are aliased in the same pass as long names.
-TEST(AssignDosNames, ValidNamesThatDifferOnlyInCaseGetAliasesButTheFirst) {
+// This release's DOS names. Users store them (FMS records, configuration
+// lines), so a row that changes is a format change, for the CHANGELOG.
+TEST(AssignDosNames, TheNamesOfThisRelease) {
   struct row {
+    int code_page;
     std::vector<std::string> host;
     std::vector<std::string> dos;
   };
   const row rows[] = {
-      {{"readme.txt", "README.TXT", "ReadMe.Txt", "readme.text"},
-       {"README~2.TXT", "README.TXT", "README~1.TXT", "README~1.TEX"}},
-      {{"xt_dscp.h", "xt_DSCP.h"}, {"XT_DSC~1.H", "XT_DSCP.H"}},
-      // The alias goes round a real name that holds a "~".
-      {{"abc", "ABC~1", "Abc"}, {"ABC~2", "ABC~1", "ABC"}},
-      {{"   ", "...", ". ."}, {"_~1", "_~3", "_~2"}},
+      {437, {"thisisatest"}, {"THIS~3SK"}},
+      {437, {"alain.knaff"}, {"ALAI~D72.KNA"}},
+      {437, {"LongFileName.html"}, {"LONG~K5H.HTM"}},
+      {437, {"my file.zip"}, {"MYFI~4IQ.ZIP"}},
+      {437, {"a.b.c"}, {"AB~L8F.C"}},
+      {437, {"x y"}, {"XY~104"}},
+      {437, {"README.TXT", "readme.txt"}, {"README.TXT", "READ~BGH.TXT"}},
+      {437, {"xt_DSCP.h", "xt_dscp.h"}, {"XT_DSCP.H", "XT_D~O1Y.H"}},
+      {437, {"   "}, {"_~8D3"}},
+      {437, {"some.tar.gz"}, {"SOME~QCJ.GZ"}},
+      // The same code: the one later in byte order steps on.
+      {437, {"report-186.txt", "report-168.txt"}, {"REPO~PUI.TXT", "REPO~PUH.TXT"}},
+      {437, {"caf\xc3\xa9.txt"}, {"CAF\x90.TXT"}},
+      // Composed and decomposed: one DOS form, which the first keeps.
+      {437, {"cafe\xcc\x81.txt", "caf\xc3\xa9.txt"}, {"CAF\x90.TXT", "CAF\x90~VF3.TXT"}},
+      {437, {"abcde\xc3\xa9""fgh.txt"}, {"ABCD~LXN.TXT"}},
+      {437, {"stra\xc3\x9f""e"}, {"STRA\xe1""E"}},
+      {437, {"\xc3\xbf.txt"}, {"\x98.TXT"}},
+      // Not UTF-8: read as Latin-1.
+      {437, {"caf\xe9.txt"}, {"CAF\x90.TXT"}},
+      // Lossy, so aliased.
+      {437, {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt"}, {"____~NTL.TXT"}},
+      {866, {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt"}, {"\x8f\x90\x88\x82\x85\x92.TXT"}},
+      {850, {"\xc3\x98re.txt"}, {"\x9dRE.TXT"}},
+      {437, {"\xc3\x98re.txt"}, {"_RE~OK5.TXT"}},
+      {852, {"\xc5\x82\xc3\xb3""d\xc5\xba.txt"}, {"\x9d\xe0""D\x8d.TXT"}},
+      {437,
+       {"con", "nul.txt", "aux.h", "com1.zip", "lpt9", "clock$", "prn.", "com0", "LPT10"},
+       {"CON~R9N", "NUL~UBA.TXT", "AUX~CXZ.H", "COM1~AQ8.ZIP", "LPT9~1MQ", "CLOC~ZI3",
+        "PRN~3MN", "COM0", "LPT10"}},
+      {437,
+       {".profile", "..two.dots", "ends.", "x[1];y", "hot+cold"},
+       {"PROF~W6A", "TWO~8ZL.DOT", "ENDS~QLR", "X_1_~2ZE", "HOT_~MT3"}},
   };
-  for (const row& r : rows) EXPECT_EQ(assign_dos_names(r.host), r.dos);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.host[0]);
+    EXPECT_EQ(names_in(r.code_page, r.host), r.dos);
+  }
 }
 
-TEST(AssignDosNames, TheTenthAliasShortensTheBase) {
-  std::vector<std::string> host;
-  for (int i = 11; i >= 0; --i) host.push_back("longname" + std::to_string(i));
-  std::vector<std::string> dos = assign_dos_names(host);
-  // Byte order: longname0, longname1, longname10, longname11, longname2, ...
-  auto alias_of = [&](const std::string& name) {
-    return dos[std::find(host.begin(), host.end(), name) - host.begin()];
+// A name's alias is its own: names that come and go beside it, before it
+// in byte order too, leave it as it is.
+TEST(AssignDosNames, NamesAddedOrRemovedBesideAFileLeaveItsAlias) {
+  const std::vector<std::string> before = {"setup-program-1.2.zip", "setup-program-1.3.zip",
+                                           "LongFileName.html", "README.TXT"};
+  const std::vector<std::string> names = names_in(437, before);
+  const std::vector<std::vector<std::string>> changes = {
+      {"setup-program-1.1.zip"},
+      {"setup-program-1.0.zip", "setup-program-1.4.zip", "aaaa long name", "readme.txt"},
+      {"Longer File Name.html", "longfilename.htm"},
   };
-  EXPECT_EQ(alias_of("longname0"), "LONGNA~1");
-  EXPECT_EQ(alias_of("longname11"), "LONGNA~4");
-  EXPECT_EQ(alias_of("longname6"), "LONGNA~9");
-  EXPECT_EQ(alias_of("longname7"), "LONGN~10");
-  EXPECT_EQ(alias_of("longname9"), "LONGN~12");
+  for (const std::vector<std::string>& added : changes) {
+    SCOPED_TRACE(added[0]);
+    std::vector<std::string> host = added;
+    host.insert(host.end(), before.begin(), before.end());
+    const std::vector<std::string> after = names_in(437, host);
+    EXPECT_EQ(std::vector<std::string>(after.end() - 4, after.end()), names);
+  }
+  // And with a name taken away.
+  const std::vector<std::string> fewer = names_in(437, {before[1], before[2], before[3]});
+  EXPECT_EQ(fewer, std::vector<std::string>(names.begin() + 1, names.end()));
 }
 
-TEST(AssignDosNames, TheSameDirectoryInAnyOrderGetsTheSameAliases) {
+// A real 8.3 name that looks like an alias is kept; the alias steps past it.
+TEST(AssignDosNames, AnAliasStepsPastARealNameInTheWay) {
+  EXPECT_EQ(names_in(437, {"thisisatest", "THIS~3SK", "this~3sl"}),
+            (std::vector<std::string>{"THIS~3SM", "THIS~3SK", "THIS~3SL"}));
+}
+
+TEST(AssignDosNames, TheSameDirectoryInAnyOrderGetsTheSameNames) {
   std::vector<std::string> host = {
-      "zeta long name",  "Alpha Long Name", "alpha long name.txt",
-      "alpha long name", "ALPHAL~1",        "beta.tar.gz"};
-  std::vector<std::string> dos = assign_dos_names(host);
+      "zeta long name",  "Alpha Long Name", "alpha long name.txt", "alpha long name",
+      "ALPH~8UQ",        "beta.tar.gz",     "report-168.txt",      "report-186.txt",
+      "cafe\xcc\x81.txt", "caf\xc3\xa9.txt"};
+  std::vector<std::string> dos = names_in(437, host);
   std::vector<std::string> reversed_host(host.rbegin(), host.rend());
-  std::vector<std::string> reversed_dos = assign_dos_names(reversed_host);
+  std::vector<std::string> reversed_dos = names_in(437, reversed_host);
   std::reverse(reversed_dos.begin(), reversed_dos.end());
   EXPECT_EQ(dos, reversed_dos);
-  EXPECT_EQ(dos[1], "ALPHAL~2");
-  EXPECT_EQ(dos[2], "ALPHAL~1.TXT");
-  EXPECT_EQ(dos[3], "ALPHAL~3");
 }
 
 TEST(AssignDosNames, AManyThousandsDirectoryGetsUniqueNames) {
@@ -122,15 +136,48 @@ TEST(AssignDosNames, AManyThousandsDirectoryGetsUniqueNames) {
     std::snprintf(name, sizeof name, "collection item %05d.zip", i);
     host.push_back(name);
   }
-  host.push_back("COLLEC~7.ZIP");
-  std::vector<std::string> dos = assign_dos_names(host);
+  std::vector<std::string> dos = names_in(437, host);
   std::unordered_set<std::string> distinct(dos.begin(), dos.end());
   EXPECT_EQ(distinct.size(), host.size());
-  EXPECT_EQ(dos[0], "COLLEC~1.ZIP");
-  // The real COLLEC~7.ZIP sorts first and keeps its name.
-  EXPECT_EQ(dos[6], "COLLEC~8.ZIP");
-  EXPECT_EQ(dos[8], "COLLE~10.ZIP");
-  EXPECT_EQ(dos[29999], "CO~30001.ZIP");
+  for (const std::string& name : dos) EXPECT_TRUE(name.starts_with("COLL~")) << name;
+}
+
+TEST(CodePage, ConvertsToUtf8AndBack) {
+  struct row {
+    int code_page;
+    std::string dos;
+    std::string utf8;
+  };
+  const row rows[] = {
+      {437, "CAF\x90.TXT", "CAF\xc3\x89.TXT"},
+      {850, "\x9dRE", "\xc3\x98RE"},
+      {866, "\x8f\x90\x88", "\xd0\x9f\xd0\xa0\xd0\x98"},
+      {852, "\x9d", "\xc5\x81"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.code_page);
+    const dos_code_page page = page_of(r.code_page);
+    EXPECT_EQ(page.to_utf8(r.dos), r.utf8);
+    std::string back, reason;
+    EXPECT_TRUE(page.from_utf8(r.utf8, back, reason)) << reason;
+    EXPECT_EQ(back, r.dos);
+  }
+  std::string text, reason;
+  EXPECT_FALSE(page_of(437).from_utf8("\xd0\x9f", text, reason));
+  EXPECT_EQ(reason, "code page 437 has no \"\xd0\x9f\"");
+  EXPECT_FALSE(page_of(437).from_utf8("\xff", text, reason));
+  dos_code_page page;
+  EXPECT_FALSE(page.load(1252, reason));
+  EXPECT_EQ(reason, "the code page must be 437, 850, 852 or 866");
+}
+
+TEST(CodePage, UpperCaseThroughThePage) {
+  const dos_code_page page = page_of(437);
+  EXPECT_EQ(page.upper('a'), 'A');
+  EXPECT_EQ(page.upper('\x82'), '\x90');  // é to É
+  EXPECT_EQ(page.upper('\xe1'), '\xe1');  // ß has no simple upper case
+  EXPECT_EQ(page.upper('\x98'), '\x98');  // ÿ: Ÿ is not in the page
+  EXPECT_EQ(page_of(866).upper('\xaf'), '\x8f');  // п to П
 }
 
 }  // namespace

@@ -56,7 +56,10 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
     : console_handle_(console_handle),
       console_is_terminal_(isatty(console_handle) == 1) {
   console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
-  directories_ = std::make_unique<directory_cache>();
+  // Checked when the setting was read; without it names stay ASCII.
+  std::string ignored;
+  code_page_.load(map.code_page, ignored);
+  directories_ = std::make_unique<directory_cache>(code_page_);
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];
     if (map.host_root[i].empty()) continue;

@@ -87,4 +87,34 @@ TEST_F(ReadDriveMap, TheMapStartsDrivesThatFindTheirFiles) {
   EXPECT_STREQ(find.name, "GAME.ZIP");
 }
 
+TEST_F(ReadDriveMap, TheCodePageIsOneOfFour) {
+  struct row {
+    const char* value;  // null: unset
+    bool accepted;
+    int code_page;
+  };
+  const row rows[] = {
+      {nullptr, true, 437}, {"", true, 437},     {"437", true, 437},
+      {"850", true, 850},   {"852", true, 852},  {"866", true, 866},
+      {"1252", false, 0},   {"cp850", false, 0}, {" 850", false, 0},
+      {"0437", false, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.value ? r.value : "(unset)");
+    if (r.value)
+      setenv("TARVOLIN_CODEPAGE", r.value, 1);
+    else
+      unsetenv("TARVOLIN_CODEPAGE");
+    dos_drive_map read;
+    EXPECT_EQ(read_drive_map(read, message), r.accepted);
+    if (r.accepted) {
+      EXPECT_EQ(read.code_page, r.code_page);
+    } else {
+      EXPECT_EQ(message, "TARVOLIN_CODEPAGE is \"" + std::string(r.value) +
+                             "\": the code page must be 437, 850, 852 or 866");
+    }
+  }
+  unsetenv("TARVOLIN_CODEPAGE");
+}
+
 }  // namespace

@@ -17,7 +17,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   if (!full_path(spec, full, &find.failure)) return false;
   size_t last_separator = full.rfind('\\');
   std::string directory = full.substr(0, std::max<size_t>(last_separator, 3));
-  const dos_wildcard pattern(full.c_str() + last_separator + 1);
+  const dos_wildcard pattern(full.c_str() + last_separator + 1, code_page_);
   std::string host_dir;
   std::string unreadable;
   if (!host_path(directory, host_dir, &unreadable)) {

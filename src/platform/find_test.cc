@@ -68,8 +68,8 @@ TEST_F(Find, MatchesComeInByteOrderOfDosNames) {
     drive.write_file(name, "x");
   }
   EXPECT_EQ(find_all("T:\\*.*"),
-            (names{"A.TXT", "A1.TXT", "B.TXT", "LONGER~1.TXT", "ZED", "_X.TXT",
-                   "~TILDE", "\xe9T\xe9.TXT"}));
+            (names{"A.TXT", "A1.TXT", "B.TXT", "LONG~D11.TXT", "ZED", "_X.TXT",
+                   "~TILDE", "\x90T\x90.TXT"}));
 }
 
 TEST_F(Find, AnAliasTakesPartInThePatternAndTheOrder) {
@@ -80,7 +80,7 @@ TEST_F(Find, AnAliasTakesPartInThePatternAndTheOrder) {
   drive.write_file("FILES/old.arc", "x");
   EXPECT_EQ(find_all("T:\\FILES\\NEW?.ZIP"), (names{"NEW.ZIP", "NEW1.ZIP"}));
   EXPECT_EQ(find_all("T:\\FILES\\*.ZIP"),
-            (names{"NEW.ZIP", "NEW1.ZIP", "NEW12.ZIP", "NEWERT~1.ZIP"}));
+            (names{"NEW.ZIP", "NEW1.ZIP", "NEW12.ZIP", "NEWE~XPE.ZIP"}));
   EXPECT_EQ(find_all("t:/files/*.arc"), (names{"OLD.ARC"}));
   EXPECT_EQ(find_all("FILES\\OLD.*"), (names{"OLD.ARC"}));
 }
@@ -132,8 +132,8 @@ TEST_F(Find, AliasesStayTheSameFromRunToRun) {
     second_run.push_back(find.name);
   }
   EXPECT_EQ(first_run, second_run);
-  EXPECT_EQ(first_run, (names{"THEFIR~1.ZIP", "THEFIR~2.ZIP", "THESEC~1.ZIP",
-                              "THETHI~1.ZIP"}));
+  EXPECT_EQ(first_run, (names{"THEFIR~1.ZIP", "THEF~TP2.ZIP", "THES~273.ZIP",
+                              "THET~11K.ZIP"}));
 }
 
 // Which host file a DOS path reaches, told by the file's content.
@@ -162,12 +162,15 @@ TEST_F(HostPath, StepsAreFoundExactlyThenWithoutCaseThenByAlias) {
       {"T:\\README.TXT", "upper"},
       {"T:\\ReadMe.Txt", "mixed"},
       {"T:\\rEADME.tXT", "upper"},
-      {"T:\\README~1.TXT", "mixed"},
-      {"T:\\README~2.TXT", "lower"},
-      {"T:\\SUBDIR~1\\inner\\THISIS~1", "deep"},
-      {"T:\\subdir~1\\INNER\\thisis~1", "deep"},
+      {"T:\\READ~HUP.TXT", "mixed"},
+      {"T:\\READ~BGH.TXT", "lower"},
+      {"T:\\SUBD~A3Y\\inner\\THIS~3SK", "deep"},
+      {"T:\\subd~a3y\\INNER\\this~3sk", "deep"},
       {"T:\\sub dir\\inner\\thisisatest", "deep"},
-      {"T:\\CAF\xe9.TXT", "accent"},
+      // A Latin-1 name, by its bytes and by its DOS form: \x90 is É.
+      {"T:\\caf\xe9.txt", "accent"},
+      {"T:\\CAF\x90.TXT", "accent"},
+      {"T:\\caf\x82.txt", "accent"},
       {"T:\\CAF\xc9.TXT", "(cannot open)"},
       {"T:\\NOWHERE\\README.TXT", "(cannot open)"},
       {"T:\\README.TXT\\X", "(cannot open)"},
@@ -178,19 +181,19 @@ TEST_F(HostPath, StepsAreFoundExactlyThenWithoutCaseThenByAlias) {
 }
 
 // Names that share their first bytes, or are the start of one another,
-// still take their aliases in full byte order.
-TEST_F(HostPath, LongNamesAlikeAtTheStartTakeAliasesInByteOrder) {
+// each take an alias of their own.
+TEST_F(HostPath, LongNamesAlikeAtTheStartEachTakeTheirOwnAlias) {
   for (const char* name : {"longfil\xe9name.txt", "longfilenamex.a", "longfilename.b",
                            "longfilename.a", "longfilename", "longfilenam.a"}) {
     drive.write_file(name, name);
   }
   const std::pair<const char*, const char*> rows[] = {
-      {"T:\\LONGFI~1", "longfilename"},
-      {"T:\\LONGFI~1.A", "longfilenam.a"},
-      {"T:\\LONGFI~2.A", "longfilename.a"},
-      {"T:\\LONGFI~3.A", "longfilenamex.a"},
-      {"T:\\LONGFI~1.B", "longfilename.b"},
-      {"T:\\LONGFI~1.TXT", "longfil\xe9name.txt"},
+      {"T:\\LONG~UVI", "longfilename"},
+      {"T:\\LONG~0FA.A", "longfilenam.a"},
+      {"T:\\LONG~K0J.A", "longfilename.a"},
+      {"T:\\LONG~ITB.A", "longfilenamex.a"},
+      {"T:\\LONG~5PI.B", "longfilename.b"},
+      {"T:\\LONG~C2S.TXT", "longfil\xe9name.txt"},
   };
   for (const auto& [path, content] : rows) {
     EXPECT_EQ(content_of(path), content) << path;
@@ -208,11 +211,38 @@ TEST_F(HostPath, SymbolicLinksAreFollowed) {
 TEST_F(HostPath, AStepNotFoundKeepsItsText) {
   drive.make_dir("Out Dir");
   std::string reason;
-  auto file = drive.dos().create_output("T:\\OUTDIR~1\\NEW.IDX",
+  auto file = drive.dos().create_output("T:\\OUTD~HRW\\NEW.IDX",
                                         dos_file_mode::binary, reason);
   ASSERT_TRUE(file) << reason;
   file->close(reason);
   EXPECT_TRUE(drive.exists("Out Dir/NEW.IDX"));
+}
+
+// A created name is its characters in UTF-8: \x90 is É in code page 437.
+TEST_F(HostPath, ACreatedFileIsNamedInUtf8) {
+  std::string reason;
+  auto file = drive.dos().create_output("T:\\CAF\x90.IDX", dos_file_mode::binary, reason);
+  ASSERT_TRUE(file) << reason;
+  ASSERT_TRUE(file->close(reason)) << reason;
+  EXPECT_TRUE(drive.exists("CAF\xc3\x89.IDX"));
+  dos_find find;
+  ASSERT_TRUE(drive.dos().find_first("T:\\*.IDX", dos_attribute_ordinary, find));
+  EXPECT_STREQ(find.name, "CAF\x90.IDX");
+}
+
+// A folder that may be searched but not read still leads to the names
+// given exactly; only the other ways need its listing.
+TEST_F(HostPath, AnExactNameNeedsNoListing) {
+  drive.write_file("home/sysop/files.cfg", "exact");
+  chmod(drive.host("home/sysop").c_str(), 0711);
+  drive.dos();  // the console's file is open before the user changes
+  const std::string seen = as_unprivileged_user([&] {
+    return content_of("T:\\home\\sysop\\files.cfg") + "," +
+           content_of("T:\\HOME\\SYSOP\\FILES.CFG");
+  });
+  chmod(drive.host("home/sysop").c_str(), 0755);
+  // Run by another user than the folder's owner, the listing is refused.
+  EXPECT_EQ(seen, geteuid() == 0 ? "exact,(cannot open)" : "exact,exact");
 }
 
 // Each DOS name a search gives opens its own host file, also where host
@@ -229,11 +259,11 @@ TEST_F(HostPath, EachFoundNameOpensItsOwnFile) {
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
                        {"PLAIN.ZIP", "plain.zip"},
                        {"README.TXT", "README.TXT"},
-                       {"README~1.TXT", "ReadMe.txt"},
-                       {"README~2.TXT", "readme.txt"},
+                       {"READ~BGH.TXT", "readme.txt"},
+                       {"READ~GHT.TXT", "ReadMe.txt"},
                        {"XT_DSCP.H", "xt_DSCP.h"},
-                       {"XT_DSC~1.H", "xt_dscp.h"},
-                       {"_~1", "   "},
+                       {"XT_D~O1Y.H", "xt_dscp.h"},
+                       {"_~8D3", "   "},
                    }));
 }
 

@@ -36,14 +36,22 @@ bool dos_system::list_folder(const char* spec,
     reason = "the folder " + folder + " does not exist";
     return false;
   }
-  const dos_wildcard match(pattern.c_str());
+  const dos_wildcard match(pattern.c_str(), code_page_);
   for (const dos_dir_entry& entry : found.entries) {
-    if (entry.hidden || !(entry.ordinary || entry.folder)) continue;
+    if (entry.hidden || entry.dos_name.empty() || !(entry.ordinary || entry.folder))
+      continue;
     // The listing ends each name with a NUL.
     if (!match.matches(entry.dos_name.data())) continue;
     const std::string host_name(entry.host_name);
     entries.push_back({std::string(entry.dos_name), entry.folder, host_name,
                        host_child(host, host_name)});
+  }
+  const bool whole_folder = folder == full;
+  if (entries.empty() && !whole_folder) {
+    reason = pattern.find_first_of("?*") == std::string::npos
+                 ? "there is no such file or folder"
+                 : "nothing in " + folder + " matches " + pattern;
+    return false;
   }
   std::sort(entries.begin(), entries.end(),
             [](const dos_folder_entry& a, const dos_folder_entry& b) {

@@ -104,7 +104,7 @@ TEST_F(CurrentDirectory, StepsShowAsTheirDosNames) {
   drive.make_dir("bbs/Long Folder Name");
   drive.write_file("bbs/Long Folder Name/list.txt", "found\n");
   drive.drive_map().host_working_dir = drive.host("bbs/Long Folder Name");
-  EXPECT_EQ(full("X"), "T:\\BBS\\LONGFO~1\\X");
+  EXPECT_EQ(full("X"), "T:\\BBS\\LONG~OMO\\X");
   // The relative path leads back to the host file through the alias.
   std::string reason;
   auto file = drive.dos().open_text_read("list.txt", reason);

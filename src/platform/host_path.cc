@@ -1,33 +1,41 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/host_support.h"
 
 namespace {
 
-// Exact name first; then a name equal without ASCII case, the first such
-// in byte order; then a long name's alias.
+// Not by its exact bytes: by the first host name in byte order whose DOS
+// form is whole and equals the step upper-cased, else by its alias.
 const dos_dir_entry* find_step(const std::vector<dos_dir_entry>& entries,
-                               const std::string& step) {
-  for (const dos_dir_entry& entry : entries) {
-    if (entry.host_name == step) return &entry;
-  }
+                               const std::string& step, const dos_code_page& page) {
+  const std::string wanted = upper_case_in(step, page);
   const dos_dir_entry* first = nullptr;
   for (const dos_dir_entry& entry : entries) {
-    if (equal_ignoring_ascii_case(entry.host_name, step) &&
-        (first == nullptr || entry.host_name < first->host_name))
-      first = &entry;
+    if (first != nullptr && entry.host_name >= first->host_name) continue;
+    const dos_form form = dos_form_of(entry.host_name, page);
+    if (!form.lossy && form.text == wanted) first = &entry;
   }
   if (first != nullptr) return first;
   for (const dos_dir_entry& entry : entries) {
-    if (equal_ignoring_ascii_case(entry.dos_name, step)) return &entry;
+    if (entry.dos_name == wanted) return &entry;
   }
   return nullptr;
 }
 
+bool exists_on_host(const std::string& host_path) {
+  struct stat status;
+  return lstat(host_path.c_str(), &status) == 0;
+}
+
 }  // namespace
 
+// A step given by its exact bytes needs no listing, so a folder that may be
+// searched but not read (mode 0711) still leads to the names given exactly.
 bool dos_system::host_path(const std::string& full, std::string& host,
                            std::string* unreadable) {
   const drive& disk = drives_[full[0] - 'A'];
@@ -38,16 +46,22 @@ bool dos_system::host_path(const std::string& full, std::string& host,
   while (start < full.size()) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
-    std::string step = full.substr(start, end - start);
+    const size_t step_start = start;
+    const std::string step = full.substr(start, end - start);
+    start = end + 1;
+    const std::string exact = host_child(path, step);
+    if (exists_on_host(exact)) {
+      path = exact;
+      continue;
+    }
     const dos_listing& folder = directories_->read(path);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
       *unreadable = unreadable_folder_text(
-          full.substr(0, std::max<size_t>(start - 1, 3)), folder.error);
+          full.substr(0, std::max<size_t>(step_start - 1, 3)), folder.error);
     // A step not found keeps its text: a created file gets that name.
-    const dos_dir_entry* entry = find_step(folder.entries, step);
-    path = host_child(path, entry ? std::string(entry->host_name) : step);
-    start = end + 1;
+    const dos_dir_entry* entry = find_step(folder.entries, step, code_page_);
+    path = host_child(path, entry ? std::string(entry->host_name) : code_page_.to_utf8(step));
   }
   host = path;
   return true;

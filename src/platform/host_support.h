@@ -48,23 +48,17 @@ std::string unreadable_folder_text(const std::string& dos_folder, int error);
 char* copy_dos_text(const char* data, size_t size, char* out);
 void append_dos_text(std::string& out, const char* data, size_t size);
 
-// Only ASCII letters change case; bytes from 0x80 up never do.
-inline char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+class dos_code_page;
 
-// assign_dos_names of names held elsewhere.
-std::vector<std::string> assign_dos_name_views(
-    const std::vector<std::string_view>& host_names);
-
-// A name pattern in its 8 + 3 form, made once for a whole search.
+// A name pattern in its 8 + 3 form, made once for a whole search; letters
+// match through the code page's upper case.
 class dos_wildcard {
  public:
-  explicit dos_wildcard(const char* pattern);
+  dos_wildcard(const char* pattern, const dos_code_page& page);
   bool matches(const char* dos_name) const;
 
  private:
+  const dos_code_page& page_;
   char fields_[11];
   bool matches_every_name_;  // "*.*" and the like: no name need be looked at
 };

@@ -8,6 +8,7 @@
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/host_support.h"
 
 namespace {
@@ -99,7 +100,7 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   host_names.reserve(names.size());
   for (const host_name& name : names)
     host_names.emplace_back(text.data() + name.at, name.size);
-  const std::vector<std::string> dos_names = assign_dos_name_views(host_names);
+  const std::vector<std::string> dos_names = assign_dos_name_views(host_names, page_);
   // From here on the text only grows, so the views are made once it is whole.
   std::vector<uint32_t> dos_name_at(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
@@ -116,7 +117,7 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
     entry.ordinary = names[i].kind == entry_kind::ordinary;
     entry.folder = names[i].kind == entry_kind::folder;
     entry.hidden = entry.host_name[0] == '.';
-    if (entry.ordinary && !entry.hidden)
+    if (entry.ordinary && !entry.hidden && !entry.dos_name.empty())
       result.search_order.push_back(static_cast<uint32_t>(i));
   }
   sort_by_dos_name(result.search_order, result.entries);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/dos.h"
 
 namespace {
@@ -36,15 +38,24 @@ TEST(DosWildcardMatch, MatchesFieldByField) {
       {"NEW.ZIP", "new.zip", true},
       {"CAF\xe9.*", "CAF\xc9.TXT", false},
       {"CAF\xe9.*", "CAF\xe9.TXT", true},
+      // Letters beyond ASCII through the code page's upper case: é and É.
+      {"caf\x82.*", "CAF\x90.TXT", true},
+      {"CAF\x90.*", "caf\x82.txt", true},
       {"LONGFILENAME.*", "LONGFILE.TXT", true},
       {"*.ZIP.OLD", "A.ZIP", true},
       {"", "README", false},
       {".*", "README", false},
   };
+  dos_code_page page;
+  std::string reason;
+  ASSERT_TRUE(page.load(437, reason)) << reason;
   for (const row& r : rows) {
-    EXPECT_EQ(dos_wildcard_match(r.pattern, r.name), r.matches)
+    EXPECT_EQ(dos_wildcard_match(r.pattern, r.name, page), r.matches)
         << r.pattern << " against " << r.name;
   }
+  // Cyrillic in 866: п and П.
+  ASSERT_TRUE(page.load(866, reason)) << reason;
+  EXPECT_TRUE(dos_wildcard_match("\xaf*.*", "\x8f\x90.TXT", page));
 }
 
 }  // namespace
