@@ -78,7 +78,7 @@ dpkg -i "$deb"
 trap 'dpkg -r tarvolin >/dev/null 2>&1 || true' EXIT
 [ "$(/usr/bin/tarvolin --version | head -1)" = "TARVOLIN FAST!   V$version" ] \
   || { echo "--version: $(/usr/bin/tarvolin --version)"; exit 1; }
-(cd / && /usr/bin/tarvolin-dir 'C:\USR\SHARE\DOC\TARVOLIN') | grep -q '^COPYRI~1 .* copyright$' \
+(cd / && /usr/bin/tarvolin-dir 'C:\USR\SHARE\DOC\TARVOLIN') | grep -q '^COPY~G1Q .* copyright$' \
   || { echo "tarvolin-dir does not list the docs"; exit 1; }
 # Debian images may leave man pages out of dpkg's installs; the package
 # must still list them.
