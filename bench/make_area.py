@@ -54,16 +54,23 @@ LIST_TITLES = [
     "CD-ROM 4: Windows Archive",
 ]
 # Long names that need aliases. One directory is mostly screen shots of one
-# stem, so its aliases climb past ~9 and ~99 (SCREE~12.JPE, SCRE~100.JPE).
+# stem, so many aliases share their first 4 bytes and extension.
 SCREEN_SHOTS = "jpegs"
 LONG_STEMS = ["Some Long Name", "archive", "Screen Shot", "Installer for",
               "readme first", "Release Notes", "setup.program"]
 LONG_EXTENSIONS = ["zip", "tar.gz", "html", "jpeg", "txt", "exe"]
 
 
+# DOS device names, which a file never shows as.
+DEVICES = {"CON", "PRN", "AUX", "NUL", "CLOCK$"} | {
+    "%s%d" % (kind, n) for kind in ("COM", "LPT") for n in range(1, 10)}
+
+
 def short_name(rnd):
-    base = "".join(rnd.choice(NAME_BYTES) for _ in range(rnd.randint(3, 8)))
-    return base + "." + rnd.choice(EXTENSIONS)
+    while True:
+        base = "".join(rnd.choice(NAME_BYTES) for _ in range(rnd.randint(3, 8)))
+        if base not in DEVICES:
+            return base + "." + rnd.choice(EXTENSIONS)
 
 
 def host_case(rnd, name):

@@ -14,12 +14,14 @@
 
 namespace {
 
+static_assert(sizeof(wchar_t) == 4, "the C library's wide characters are UCS-4");
+
 constexpr int known_pages[] = {437, 850, 852, 866};
 
 // The character of one byte of the page; 0 when the host has none for it.
 char32_t convert_byte(iconv_t to_unicode, unsigned char byte) {
   char in[1] = {static_cast<char>(byte)};
-  unsigned char out[4] = {};
+  wchar_t out[1] = {};
   char* in_at = in;
   char* out_at = reinterpret_cast<char*>(out);
   size_t in_left = 1;
@@ -27,7 +29,7 @@ char32_t convert_byte(iconv_t to_unicode, unsigned char byte) {
   if (iconv(to_unicode, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1))
     return 0;
   iconv(to_unicode, nullptr, nullptr, nullptr, nullptr);
-  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+  return static_cast<char32_t>(out[0]);
 }
 
 void append_utf8(std::string& out, char32_t character) {
@@ -54,7 +56,8 @@ bool dos_code_page::load(int number, std::string& reason) {
     return false;
   }
   const std::string name = "IBM" + std::to_string(number);
-  iconv_t to_unicode = iconv_open("UTF-32LE", name.c_str());
+  // The C library's own wide characters are UCS-4, and need no module.
+  iconv_t to_unicode = iconv_open("WCHAR_T", name.c_str());
   if (to_unicode == reinterpret_cast<iconv_t>(-1)) {
     reason = "the host cannot convert " + name + ": " + host_error_text(errno);
     return false;

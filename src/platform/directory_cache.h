@@ -39,6 +39,8 @@ class directory_cache {
  public:
   explicit directory_cache(const dos_code_page& page) : page_(page) {}
   const dos_listing& read(const std::string& host_dir);
+  // The listing read already, or null: what it holds needs no host call.
+  const dos_listing* listed(const std::string& host_dir) const;
   // Drops the listing of the directory that holds `host_path`, which a new
   // file changes.
   void forget_parent_of(const std::string& host_path);

@@ -16,22 +16,6 @@
 constexpr int dos_max_path = 259;             // characters of a full path
 constexpr unsigned dos_attribute_ordinary = 0x20;  // ordinary files only
 
-// Where each drive's root lies on the host; an empty root means no drive.
-struct dos_drive_map {
-  std::string host_root[26];
-  // A drive without a root was set to the empty text rather than left out;
-  // only the message that names the missing drive differs.
-  bool set_empty[26] = {};
-  std::string host_working_dir;  // empty: the process's own
-  int code_page = 437;  // of DOS names, from TARVOLIN_CODEPAGE
-};
-
-// Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
-// set) and TARVOLIN_CODEPAGE (437 unless set). False, with a message
-// naming the variable and its value, when a drive variable names no
-// existing directory or the code page is not one of 437, 850, 852, 866.
-bool read_drive_map(dos_drive_map& map, std::string& message);
-
 // The DOS code page whose bytes DOS names are: 437, 850, 852 or 866.
 // Bytes below 0x80 are ASCII in each.
 class dos_code_page {
@@ -62,6 +46,23 @@ class dos_code_page {
   // The characters of bytes 0x80 up, in character order.
   std::vector<std::pair<char32_t, unsigned char>> bytes_;
 };
+
+// Where each drive's root lies on the host; an empty root means no drive.
+struct dos_drive_map {
+  std::string host_root[26];
+  // A drive without a root was set to the empty text rather than left out;
+  // only the message that names the missing drive differs.
+  bool set_empty[26] = {};
+  std::string host_working_dir;  // empty: the process's own
+  // Of DOS names, from TARVOLIN_CODEPAGE; one not loaded is 437.
+  dos_code_page code_page;
+};
+
+// Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
+// set) and TARVOLIN_CODEPAGE (437 unless set). False, with a message
+// naming the variable and its value, when a drive variable names no
+// existing directory or the code page is not one of 437, 850, 852, 866.
+bool read_drive_map(dos_drive_map& map, std::string& message);
 
 struct dos_path_parts {
   std::string drive;      // "C:" or empty

@@ -52,15 +52,11 @@ bool is_device_name(std::string_view dos_name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-// The characters of a host name: its UTF-8 in NFC, or each byte as Latin-1
-// when it is not UTF-8.
+// The characters of a host name that is not ASCII: its UTF-8 in NFC, or
+// each byte as Latin-1 when it is not UTF-8.
 std::vector<char32_t> host_characters(std::string_view host_name) {
-  std::vector<char32_t> characters(host_name.begin(), host_name.end());
-  // ASCII text is its own NFC.
-  if (std::all_of(host_name.begin(), host_name.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return characters;
-  for (auto& c : characters) c = static_cast<unsigned char>(c);  // Latin-1
+  std::vector<char32_t> characters;
+  for (char c : host_name) characters.push_back(static_cast<unsigned char>(c));
   constexpr auto nfc = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(host_name.data());
   const auto size = static_cast<utf8proc_ssize_t>(host_name.size());
@@ -179,21 +175,38 @@ class text_table {
   std::vector<slot> slots_;
 };
 
-}  // namespace
-
-dos_form dos_form_of(std::string_view host_name, const dos_code_page& page) {
+// A character the page holds takes the page's upper case of it, which is
+// its simple upper case where the page holds that; one the page lacks may
+// still have an upper case the page holds.
+dos_form form_of_characters(const std::vector<char32_t>& characters,
+                            const dos_code_page& page) {
   dos_form form;
-  for (char32_t character : host_characters(host_name)) {
+  for (char32_t character : characters) {
     unsigned char byte;
-    const char32_t upper =
-        static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(character)));
-    if (page.byte_of(upper, byte) || page.byte_of(character, byte)) {
+    if (page.byte_of(character, byte)) {
+      form.text += page.upper(static_cast<char>(byte));
+    } else if (page.byte_of(static_cast<char32_t>(utf8proc_toupper(
+                                static_cast<utf8proc_int32_t>(character))),
+                            byte)) {
       form.text += static_cast<char>(byte);
     } else {
       form.text += '_';
       form.lossy = true;
     }
   }
+  return form;
+}
+
+}  // namespace
+
+dos_form dos_form_of(std::string_view host_name, const dos_code_page& page) {
+  // ASCII is its own NFC, and every code page holds it.
+  const bool ascii = std::all_of(host_name.begin(), host_name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+  if (!ascii) return form_of_characters(host_characters(host_name), page);
+  dos_form form{std::string(host_name)};
+  for (char& c : form.text) c = page.upper(c);
   return form;
 }
 
@@ -207,33 +220,37 @@ std::vector<std::string> assign_dos_name_views(
     const std::vector<std::string_view>& host_names, const dos_code_page& page) {
   const size_t count = host_names.size();
   std::vector<std::string> dos_names(count);
-  std::vector<std::string> forms(count);
-  std::vector<uint32_t> needing_alias;
+  // The names that get an alias, each with the stem of its DOS form.
+  struct needing {
+    uint32_t index;
+    alias_stem stem;
+  };
+  std::vector<needing> needing_alias;
   // Of the names that may show as themselves, the first in byte order keeps
   // its form; the others are aliased as long names are, so that each DOS
   // name leads to one file.
   text_table owners(count);
-  for (size_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     dos_form form = dos_form_of(host_names[i], page);
-    forms[i] = std::move(form.text);
-    if (form.lossy || !is_valid_name(forms[i]) || is_device_name(forms[i])) {
-      needing_alias.push_back(static_cast<uint32_t>(i));
+    if (form.lossy || !is_valid_name(form.text) || is_device_name(form.text)) {
+      needing_alias.push_back({i, make_alias_stem(form.text)});
       continue;
     }
-    auto [owner, added] = owners.insert(forms[i]);
+    auto [owner, added] = owners.insert(form.text);
     if (added) {
       *owner = static_cast<int>(i);
-      dos_names[i] = forms[i];
+      dos_names[i] = std::move(form.text);
       continue;
     }
-    uint32_t loser = static_cast<uint32_t>(i);
-    if (host_names[i] < host_names[*owner]) {
-      loser = static_cast<uint32_t>(*owner);
-      dos_names[i] = forms[i];
-      dos_names[loser].clear();
+    const uint32_t before = static_cast<uint32_t>(*owner);
+    if (host_names[i] < host_names[before]) {
+      needing_alias.push_back({before, make_alias_stem(dos_names[before])});
+      dos_names[before].clear();
+      dos_names[i] = std::move(form.text);
       *owner = static_cast<int>(i);
+    } else {
+      needing_alias.push_back({i, make_alias_stem(form.text)});
     }
-    needing_alias.push_back(loser);
   }
   if (needing_alias.empty()) return dos_names;
 
@@ -241,18 +258,22 @@ std::vector<std::string> assign_dos_name_views(
   // to a name before it in byte order) steps its code on. Every alias holds
   // a "~", so only a real name with one can be in the way.
   std::sort(needing_alias.begin(), needing_alias.end(),
-            [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
-  text_table taken(count);
+            [&](const needing& a, const needing& b) {
+              return host_names[a.index] < host_names[b.index];
+            });
+  std::vector<std::string_view> in_the_way;
   for (const std::string& dos_name : dos_names) {
-    if (dos_name.find('~') != std::string::npos) taken.insert(dos_name);
+    if (dos_name.find('~') != std::string::npos) in_the_way.push_back(dos_name);
   }
-  for (uint32_t i : needing_alias) {
-    const alias_stem stem = make_alias_stem(forms[i]);
-    const uint32_t first = alias_code(host_names[i]);
+  text_table taken(in_the_way.size() + needing_alias.size());
+  for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
+  for (const needing& name : needing_alias) {
+    const uint32_t first = alias_code(host_names[name.index]);
     for (uint32_t step = 0; step < code_count; ++step) {
-      const alias_text alias(stem.base, stem.extension, (first + step) % code_count);
+      const alias_text alias(name.stem.base, name.stem.extension,
+                             (first + step) % code_count);
       if (!taken.insert(alias.view()).second) continue;
-      dos_names[i] = alias.view();
+      dos_names[name.index] = alias.view();
       break;
     }
     // With every code of its stem taken, a name stays without a DOS name.

@@ -56,9 +56,11 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
     : console_handle_(console_handle),
       console_is_terminal_(isatty(console_handle) == 1) {
   console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
-  // Checked when the setting was read; without it names stay ASCII.
+  // Loaded when the setting was read; a map made by hand gets 437, and
+  // names stay ASCII on a host that cannot convert it.
+  code_page_ = map.code_page;
   std::string ignored;
-  code_page_.load(map.code_page, ignored);
+  if (code_page_.number() == 0) code_page_.load(437, ignored);
   directories_ = std::make_unique<directory_cache>(code_page_);
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];

@@ -12,25 +12,20 @@ bool is_directory(const std::string& host_path) {
   return stat(host_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Unset or empty is 437. The page is loaded once here, so that a host
-// without its tables stops the run before it starts.
+// Unset or empty is 437. The page is loaded here, so that a host without
+// its tables stops the run before it starts.
 bool read_code_page(dos_drive_map& map, std::string& message) {
   const char* value = getenv("TARVOLIN_CODEPAGE");
-  if (value == nullptr || *value == '\0') return true;
-  const std::string text = value;
+  const std::string text = value != nullptr ? value : "";
   const bool is_number = !text.empty() && text.size() <= 4 &&
                          text.find_first_not_of("0123456789") == std::string::npos;
+  int number = text.empty() ? 437 : is_number ? std::stoi(text) : 0;
   // Written as the page is named: "437", never "0437".
-  int number = is_number ? std::stoi(text) : 0;
-  if (std::to_string(number) != text) number = 0;
-  dos_code_page page;
+  if (is_number && std::to_string(number) != text) number = 0;
   std::string reason;
-  if (!page.load(number, reason)) {
-    message = "TARVOLIN_CODEPAGE is \"" + text + "\": " + reason;
-    return false;
-  }
-  map.code_page = number;
-  return true;
+  if (map.code_page.load(number, reason)) return true;
+  message = "TARVOLIN_CODEPAGE is \"" + text + "\": " + reason;
+  return false;
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(ReadDriveMap, TheCodePageIsOneOfFour) {
     dos_drive_map read;
     EXPECT_EQ(read_drive_map(read, message), r.accepted);
     if (r.accepted) {
-      EXPECT_EQ(read.code_page, r.code_page);
+      EXPECT_EQ(read.code_page.number(), r.code_page);
     } else {
       EXPECT_EQ(message, "TARVOLIN_CODEPAGE is \"" + std::string(r.value) +
                              "\": the code page must be 437, 850, 852 or 866");

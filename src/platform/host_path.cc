@@ -27,9 +27,15 @@ const dos_dir_entry* find_step(const std::vector<dos_dir_entry>& entries,
   return nullptr;
 }
 
-bool exists_on_host(const std::string& host_path) {
+// By its exact bytes: in the folder's listing when it was read whole
+// already, else from the host, which needs no listing.
+bool has_exact_name(const dos_listing* listed, const std::string& folder,
+                    const std::string& step) {
+  if (listed != nullptr && listed->opened && listed->error == 0)
+    return std::any_of(listed->entries.begin(), listed->entries.end(),
+                       [&](const dos_dir_entry& entry) { return entry.host_name == step; });
   struct stat status;
-  return lstat(host_path.c_str(), &status) == 0;
+  return lstat(host_child(folder, step).c_str(), &status) == 0;
 }
 
 }  // namespace
@@ -49,9 +55,8 @@ bool dos_system::host_path(const std::string& full, std::string& host,
     const size_t step_start = start;
     const std::string step = full.substr(start, end - start);
     start = end + 1;
-    const std::string exact = host_child(path, step);
-    if (exists_on_host(exact)) {
-      path = exact;
+    if (has_exact_name(directories_->listed(path), path, step)) {
+      path = host_child(path, step);
       continue;
     }
     const dos_listing& folder = directories_->read(path);

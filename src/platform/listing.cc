@@ -124,6 +124,11 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   return result;
 }
 
+const dos_listing* directory_cache::listed(const std::string& host_dir) const {
+  auto found = listings_.find(host_dir);
+  return found == listings_.end() ? nullptr : &found->second;
+}
+
 void directory_cache::forget_parent_of(const std::string& host_path) {
   listings_.erase(parent_of(host_path));
 }
