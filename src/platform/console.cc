@@ -44,10 +44,6 @@ void dos_system::write_console(const char* text, size_t size) {
   if (console_is_terminal_) flush_console();
 }
 
-void dos_system::show_progress(const char* text, size_t size) {
-  if (console_is_terminal_) write_console(text, size);
-}
-
 // After the first failure the rest is dropped: the run goes on, and tells
 // at its end. What is written is counted as it goes, so that a stop signal
 // writes only the rest.

@@ -280,7 +280,9 @@ class dos_system {
   void write_console(const char* text, size_t size);
   // What a terminal shows for the moment and a log has no use for (the
   // spinner): written only when standard output is a terminal.
-  void show_progress(const char* text, size_t size);
+  void show_progress(const char* text, size_t size) {
+    if (console_is_terminal_) write_console(text, size);
+  }
   void flush_console();
   // Why some of the transcript could not be written, or empty.
   std::string console_failure() const;
