@@ -6,8 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# Developers' builds fail on a warning; a user's `make install` never does.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -24,7 +25,8 @@ SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_ch
 
 .PHONY: test-sanitizers
 test-sanitizers:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLIN_SANITIZE=ON \
+	  -DTARVOLIN_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -41,15 +43,16 @@ bench:
 
 # Installing and packaging build without tests, so they need no GoogleTest:
 # `make install PREFIX=...` (DESTDIR is honoured) installs stripped
-# programs, and `make deb` makes the Debian package in $(RELEASE_BUILD).
-# The package's dates are the last commit's, so one commit gives one
-# package, byte for byte.
+# programs, `make uninstall` removes them again, and `make deb` makes the
+# Debian package in $(RELEASE_BUILD). The package's dates are the newest
+# debian/changelog entry's, with git or from a tarball alike, so one source
+# gives one package, byte for byte.
 RELEASE_BUILD ?= build-release
 PREFIX ?= /usr/local
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+SOURCE_DATE_EPOCH ?= $(shell date -d "$$(sed -n 's/^ -- .*>  //p' debian/changelog | head -1)" +%s)
 export SOURCE_DATE_EPOCH
 
-.PHONY: release install deb
+.PHONY: release install uninstall deb
 
 release:
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARVOLIN_TESTS=OFF
@@ -57,6 +60,13 @@ release:
 
 install: release
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
+
+# What the last `make install` put in place, by its manifest, and nothing else.
+uninstall:
+	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
+	  { echo "nothing installed from $(RELEASE_BUILD)"; exit 1; }
+	xargs -d '\n' rm -f -- < $(RELEASE_BUILD)/install_manifest.txt
+	rm -f $(RELEASE_BUILD)/install_manifest.txt
 
 deb: release
 	cd $(RELEASE_BUILD) && cpack --config CPackConfig.cmake

@@ -1,6 +1,15 @@
 # Installing like any Unix tool, and the Debian package made from the same
 # install rules. The package holds only the components listed below, so no
-# test binary or stray install rule can end up in it.
+# test binary or stray install rule can end up in it; it holds what
+# dpkg-buildpackage makes of debian/, file for file.
+
+# Modes are set here, never taken from the builder's umask.
+set(TARVOLIN_DIRECTORY_MODE OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TARVOLIN_DIRECTORY_MODE})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TARVOLIN_DIRECTORY_MODE})
+set(TARVOLIN_FILE_MODE OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(TARVOLIN_PROGRAM_MODE ${TARVOLIN_DIRECTORY_MODE})
 
 # Who the package names as its maintainer: a project address, never taken
 # from the machine or from git.
@@ -11,22 +20,19 @@ foreach(page tarvolin tarvolin-dir)
   configure_file(doc/${page}.1.in ${CMAKE_BINARY_DIR}/doc/${page}.1 @ONLY)
 endforeach()
 
-install(TARGETS tarvolin tarvolin-dir RUNTIME DESTINATION bin COMPONENT program)
+install(TARGETS tarvolin tarvolin-dir RUNTIME DESTINATION bin COMPONENT program
+  PERMISSIONS ${TARVOLIN_PROGRAM_MODE})
 install(FILES ${CMAKE_BINARY_DIR}/doc/tarvolin.1 ${CMAKE_BINARY_DIR}/doc/tarvolin-dir.1
-  DESTINATION share/man/man1 COMPONENT manual)
+  DESTINATION share/man/man1 COMPONENT manual PERMISSIONS ${TARVOLIN_FILE_MODE})
 
 # What only the package carries, made reproducibly: gzip -n keeps no time
-# stamp, and the Debian changelog's date is the commit's (SOURCE_DATE_EPOCH,
-# which the Makefile sets), not the build's.
-set(TARVOLIN_DEB_RELEASE 1)
-set(TARVOLIN_DEB_VERSION ${PROJECT_VERSION}-${TARVOLIN_DEB_RELEASE})
-string(TIMESTAMP TARVOLIN_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(packaging/changelog.Debian.in
-  ${CMAKE_BINARY_DIR}/package/changelog.Debian @ONLY)
+# stamp, and every date in the package is the newest changelog entry's
+# (SOURCE_DATE_EPOCH, which the Makefile sets from debian/changelog), not
+# the build's.
 find_program(TARVOLIN_GZIP gzip REQUIRED)
 set(packaged_gz)
 foreach(pair "doc/tarvolin.1;tarvolin.1" "doc/tarvolin-dir.1;tarvolin-dir.1"
-             "package/changelog.Debian;changelog.Debian"
+             "${CMAKE_SOURCE_DIR}/debian/changelog;changelog.Debian"
              "${CMAKE_SOURCE_DIR}/CHANGELOG;changelog")
   list(GET pair 0 source)
   list(GET pair 1 name)
@@ -44,22 +50,22 @@ add_custom_target(tarvolin_package_files ALL DEPENDS ${packaged_gz})
 set(doc_dir share/doc/tarvolin)
 install(FILES ${CMAKE_BINARY_DIR}/package/tarvolin.1.gz
               ${CMAKE_BINARY_DIR}/package/tarvolin-dir.1.gz
-  DESTINATION share/man/man1 COMPONENT packaged EXCLUDE_FROM_ALL)
-install(FILES packaging/copyright
+  DESTINATION share/man/man1 COMPONENT packaged EXCLUDE_FROM_ALL
+  PERMISSIONS ${TARVOLIN_FILE_MODE})
+install(FILES debian/copyright
               ${CMAKE_BINARY_DIR}/package/changelog.Debian.gz
               ${CMAKE_BINARY_DIR}/package/changelog.gz
-  DESTINATION ${doc_dir} COMPONENT packaged EXCLUDE_FROM_ALL)
-install(FILES packaging/lintian-overrides
-  DESTINATION share/lintian/overrides RENAME tarvolin
-  COMPONENT packaged EXCLUDE_FROM_ALL)
+  DESTINATION ${doc_dir} COMPONENT packaged EXCLUDE_FROM_ALL
+  PERMISSIONS ${TARVOLIN_FILE_MODE})
 install(FILES examples/systemd/tarvolin-nightly.service
               examples/systemd/tarvolin-nightly.timer
-  DESTINATION ${doc_dir}/examples COMPONENT packaged EXCLUDE_FROM_ALL)
+  DESTINATION ${doc_dir}/examples COMPONENT packaged EXCLUDE_FROM_ALL
+  PERMISSIONS ${TARVOLIN_FILE_MODE})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvolin)
+# A native package, as debian/changelog numbers it.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_DEBIAN_PACKAGE_RELEASE ${TARVOLIN_DEB_RELEASE})
 set(CPACK_PACKAGE_CONTACT ${TARVOLIN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TARVOLIN_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -93,5 +99,5 @@ if(TARVOLIN_TESTS)
   add_test(NAME one_version_everywhere
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/version_test.sh
             ${PROJECT_VERSION} $<TARGET_FILE:tarvolin> $<TARGET_FILE:tarvolin-dir>
-            ${CMAKE_BINARY_DIR})
+            ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 endif()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The version set once in CMake is the one the banner, --version, both
-# manual pages and the package show.
-# Usage: version_test.sh <version> <tarvolin> <tarvolin-dir> <build dir>
+# manual pages, the package and the newest debian/changelog entry show.
+# Usage: version_test.sh <version> <tarvolin> <tarvolin-dir> <build dir> <source dir>
 set -euo pipefail
-version=$1 tarvolin=$2 build=$4
+version=$1 tarvolin=$2 build=$4 source=$5
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -15,4 +15,6 @@ for page in tarvolin tarvolin-dir; do
 done
 grep -q "^set(CPACK_PACKAGE_VERSION \"$version\")" "$build/CPackConfig.cmake" \
   || fail "package version: $(grep CPACK_PACKAGE_VERSION "$build/CPackConfig.cmake")"
+head -1 "$source/debian/changelog" | grep -q "^tarvolin ($version) " \
+  || fail "debian/changelog: $(head -1 "$source/debian/changelog")"
 echo "version $version everywhere: ok"
