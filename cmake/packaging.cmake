@@ -30,6 +30,7 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/tarvolin.1 ${CMAKE_BINARY_DIR}/doc/tarvoli
 # (SOURCE_DATE_EPOCH, which the Makefile sets from debian/changelog), not
 # the build's.
 find_program(TARVOLIN_GZIP gzip REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(packaged_gz)
 foreach(pair "doc/tarvolin.1;tarvolin.1" "doc/tarvolin-dir.1;tarvolin-dir.1"
              "${CMAKE_SOURCE_DIR}/debian/changelog;changelog.Debian"
