@@ -69,7 +69,8 @@ uninstall:
 	rm -f $(RELEASE_BUILD)/install_manifest.txt
 
 deb: release
-	cd $(RELEASE_BUILD) && cpack --config CPackConfig.cmake
+	# CPack makes its folders and members with the umask: set it, never inherit it.
+	cd $(RELEASE_BUILD) && umask 022 && cpack --config CPackConfig.cmake
 
 clean:
 	rm -rf $(BUILD) $(RELEASE_BUILD) $(SANITIZE_BUILD) build-fuzz

@@ -3,11 +3,11 @@
 # test binary or stray install rule can end up in it; it holds what
 # dpkg-buildpackage makes of debian/, file for file.
 
-# Modes are set here, never taken from the builder's umask.
+# Modes are set here, never taken from the builder's umask (the Makefile
+# runs CPack, which makes its own folders, under umask 022).
 set(TARVOLIN_DIRECTORY_MODE OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TARVOLIN_DIRECTORY_MODE})
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TARVOLIN_DIRECTORY_MODE})
 set(TARVOLIN_FILE_MODE OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 set(TARVOLIN_PROGRAM_MODE ${TARVOLIN_DIRECTORY_MODE})
 
