@@ -80,7 +80,8 @@ report=$(lintian --pedantic "$source"/tarvolin_"$version"_*.changes 2>&1 \
   | grep -v 'running with root privileges' || true)
 printf '%s\n' "$report"
 if printf '%s\n' "$report" | grep -q '^[EW]:'; then exit 1; fi
-contents() { dpkg-deb -c "$1" | awk '{ print $1, $6 }'; }
+# dpkg-deb lists the top folder, CPack does not.
+contents() { dpkg-deb -c "$1" | awk '$6 != "./" { print $1, $6 }'; }
 diff <(contents "$deb") <(contents "$source"/tarvolin_"$version"_*.deb) \
   || { echo "make deb and dpkg-buildpackage give other files"; exit 1; }
 rm -rf "$source"
