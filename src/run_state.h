@@ -52,6 +52,8 @@ struct run_state {
 
   // Something was left undone: the run ends with status 2.
   bool incomplete = false;
+  // An output could not be written, so none may replace its file.
+  bool output_failed = false;
 
   // Likely mistakes in the configuration, which a dry run lists.
   struct config_warning {

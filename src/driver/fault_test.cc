@@ -108,10 +108,13 @@ TEST(Faults, AnOutputThatCannotBeWrittenKeepsWhatWasThere) {
     EXPECT_EQ(count_of(console, "Cannot write"), 1) << console;
     EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
     r.check(drive);
-    // The others are written as always.
-    EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
-    EXPECT_EQ(drive.read_file("OUTT.IDX").size(), 72u);
-    EXPECT_NE(drive.read_file("OUTT.IDX"), old_tabs);
+    // The three fit together: the others stay as they were too.
+    EXPECT_NE(console.find("No output file was replaced: they are replaced together "
+                           "or not at all\r\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+    EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
     EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
 }
@@ -125,10 +128,11 @@ TEST(Faults, OutputsInAMissingDirectoryOrWithoutANameAreReported) {
       {"t:\\nodir\\out.idx\nt:\\out.dir\n\n",
        {"Cannot write T:\\NODIR\\OUT.IDX: No such file or directory",
         "Cannot write T:\\NODIR\\OUTT.IDX: No such file or directory"}},
-      // An empty configuration names no index and no directory list; the
-      // tabs file is then "T", in the working directory.
+      // An empty configuration names no index and no directory list, and
+      // so no tabs file either.
       {"", {"Cannot write the name index: line 1 of FILES.CFG is empty",
-            "Cannot write the directory list: line 2 of FILES.CFG is empty"}},
+            "Cannot write the directory list: line 2 of FILES.CFG is empty",
+            "Cannot write the tabs file: line 1 of FILES.CFG is empty"}},
       {"t:\\..\\out.idx\nt:\\out.dir\n\n",
        {"Cannot write T:\\..\\OUT.IDX: the path climbs above the root of drive T:",
         "Cannot write T:\\..\\OUTT.IDX: the path climbs above the root of drive T:"}},
@@ -146,7 +150,10 @@ TEST(Faults, OutputsInAMissingDirectoryOrWithoutANameAreReported) {
     for (const std::string& message : r.messages)
       EXPECT_NE(console.find(message + "\r\n"), std::string::npos) << console;
     EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
+    EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+    EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
     EXPECT_FALSE(drive.exists("NODIR"));
+    EXPECT_FALSE(drive.exists("T"));
     EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
 }

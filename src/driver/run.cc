@@ -131,25 +131,45 @@ void run_offline_phase(run_state& run, const char* fms_file,
 
 // An output that the configuration leaves without a name is not written.
 bool has_name(run_state& run, const std::string& name, const char* output,
-              int line, const char* config_file) {
+              int line) {
   if (!name.empty()) return true;
-  report_problem(run, "Cannot write the %s: line %d of %s is empty", output,
-                 line, config_file);
+  report_problem(run, "Cannot write the %s: line %d of %s is empty", output, line,
+                 run.config_file_name.c_str());
+  run.output_failed = true;
   return false;
 }
 
+// The outputs replace their files together, or none does: a tabs file that
+// points into an old name index, or numbers that name lines of an old
+// directory list, would mislead the programs that read them.
+void replace_outputs_together(run_state& run) {
+  if (run.output_failed) {
+    run.dos.discard_held_outputs();
+    report_problem(run, "No output file was replaced: they are replaced together "
+                        "or not at all");
+    return;
+  }
+  for (const std::string& problem : run.dos.replace_held_outputs())
+    report_problem(run, "%s", problem.c_str());
+}
+
 void write_outputs(run_state& run) {
-  const char* config_file = run.config_file_name.c_str();
+  run.dos.hold_outputs();
   run.dos.print("writing %s... ", run.index_file_name.c_str());
-  if (has_name(run, run.index_file_name, "name index", 1, config_file))
-    write_name_index(run, run.index_file_name.c_str());
+  const bool index_named = has_name(run, run.index_file_name, "name index", 1);
+  if (index_named) write_name_index(run, run.index_file_name.c_str());
   run.dos.print("writing %s...\n", run.dirlist_file_name.c_str());
-  if (has_name(run, run.dirlist_file_name, "directory list", 2, config_file))
+  if (has_name(run, run.dirlist_file_name, "directory list", 2))
     write_dirlist(run, run.dirlist_file_name.c_str());
   run.dos.print("Creating tabs list... ");
   build_tab_table(run);
   run.dos.print("writing %s...\n", run.tabs_file_name.c_str());
-  write_tabs_file(run, run.tabs_file_name.c_str());
+  // Its name comes from the index's.
+  if (index_named)
+    write_tabs_file(run, run.tabs_file_name.c_str());
+  else
+    has_name(run, "", "tabs file", 1);
+  replace_outputs_together(run);
 }
 
 void release_tables(run_state& run) {

@@ -90,7 +90,8 @@ TEST(Run, OutputThatCannotBeWrittenEndsWithStatusTwo) {
                          "No such file or directory\r\nwriting T:\\OUT.DIR...\r\n"),
             std::string::npos)
       << console;
-  EXPECT_TRUE(drive.exists("OUT.DIR"));
+  // Replaced together or not at all.
+  EXPECT_FALSE(drive.exists("OUT.DIR"));
   EXPECT_NE(console.find("TARVOLIN done!\r\n"), std::string::npos);
 }
 

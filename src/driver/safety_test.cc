@@ -159,7 +159,8 @@ TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
                 "Cannot write T:\\OUT.IDX: it is a pipe that no program reads\r\n"),
             std::string::npos)
       << drive.console_output();
-  EXPECT_EQ(drive.read_file("OUT.DIR"), "TITLE" + std::string(58, ' ') + ".\r\n");
+  EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+  EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
 }
 
 // A device would be read for ever; it is refused as a file that cannot be

@@ -50,11 +50,19 @@ class directory_cache {
   std::map<std::string, dos_listing> listings_;
 };
 
+struct dos_replacement;
+
+// Hidden files complete and synced, waiting to be renamed together.
+using dos_held_outputs = std::vector<dos_replacement>;
+
 // How a regular output file replaces its target when it is closed.
 struct dos_replacement {
   std::string temp_path;  // the hidden file written, renamed over target
   int temp_slot = -1;     // where a stop signal finds temp_path
   std::string target;
+  std::string shown_name;  // the output's name for the user
   unsigned permissions = 0;
   directory_cache* directories = nullptr;  // to refresh once replaced
+  // Where a closed file waits for the others; null: renamed at its close.
+  dos_held_outputs* held = nullptr;
 };

@@ -261,6 +261,14 @@ class dos_system {
                                                  dos_file_mode mode,
                                                  std::string& reason);
 
+  // From here on an output that is closed whole waits, written and synced,
+  // as its hidden file: replace_held_outputs() then renames them all, one
+  // after the other, and gives back what failed; discard_held_outputs()
+  // throws them all away, so that the outputs stay as they were together.
+  void hold_outputs();
+  std::vector<std::string> replace_held_outputs();
+  void discard_held_outputs();
+
   // A dry run: from here on no file is created, replaced or changed. An
   // output is checked as it would be and then takes its text and keeps
   // none; a write into a binary file succeeds and changes nothing.
@@ -354,6 +362,8 @@ class dos_system {
   std::unique_ptr<directory_cache> directories_;
   std::vector<input_file> inputs_;
   bool writes_nothing_ = false;
+  bool holding_outputs_ = false;
+  std::vector<dos_replacement> held_outputs_;
 };
 
 // Before anything else is opened: each of the standard handles 0, 1 and 2

@@ -49,6 +49,13 @@ bool names_wildcard(const std::string& host) {
   return host.find_first_of("?*", host.rfind('/') + 1) != std::string::npos;
 }
 
+// A file system that cannot store Unix modes (FAT through FUSE, some
+// network shares) refuses them; the file then keeps the mode it has. We
+// created the file, so a refusal to its owner is the file system's.
+bool stores_no_modes(int error) {
+  return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
 // What is on disk after a rename must survive a crash too. 0 or the errno.
 int sync_directory(const std::string& directory) {
   int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -120,20 +127,29 @@ void dos_output_file::flush() {
 
 // The new file gets the old one's permission bits and is on disk before it
 // takes the old one's name, so that a crash leaves one or the other whole.
+// Held, it waits for the other outputs; else it takes the name at once.
 void dos_output_file::replace_target() {
   auto fail = [this](int error) {
     if (error_reason_.empty()) error_reason_ = host_error_text(error);
   };
   dos_replacement& how = *replacement_;
-  if (error_reason_.empty() && fchmod(handle_, how.permissions) != 0) fail(errno);
+  if (error_reason_.empty() && fchmod(handle_, how.permissions) != 0 &&
+      !stores_no_modes(errno))
+    fail(errno);
   if (error_reason_.empty() && fsync(handle_) != 0) fail(errno);
   if (int error = close_handle()) fail(error);
-  if (error_reason_.empty() &&
-      std::rename(how.temp_path.c_str(), how.target.c_str()) != 0)
-    fail(errno);
+  if (error_reason_.empty() && how.held != nullptr) {
+    how.held->push_back(std::move(how));
+    replacement_.reset();
+    return;
+  }
   if (error_reason_.empty()) {
-    how.temp_path.clear();
-    if (int error = sync_directory(parent_of(how.target))) fail(error);
+    std::vector<dos_replacement> alone;
+    alone.push_back(std::move(how));
+    replacement_.reset();
+    const std::vector<std::string> problems = rename_outputs(alone);
+    if (!problems.empty()) error_reason_ = problems[0];
+    return;
   }
   discard();
 }
@@ -160,6 +176,55 @@ bool dos_output_file::close(std::string& reason) {
   }
   reason = error_reason_;
   return error_reason_.empty();
+}
+
+std::vector<std::string> rename_outputs(std::vector<dos_replacement>& outputs) {
+  std::vector<std::string> problems;
+  std::vector<std::string> folders;
+  for (dos_replacement& how : outputs) {
+    if (std::rename(how.temp_path.c_str(), how.target.c_str()) != 0) {
+      problems.push_back("Cannot write " + how.shown_name + ": " + host_error_text(errno));
+      unlink(how.temp_path.c_str());
+    } else if (std::find(folders.begin(), folders.end(), parent_of(how.target)) ==
+               folders.end()) {
+      folders.push_back(parent_of(how.target));
+    }
+    release_temp_name(how.temp_slot);
+    how.directories->forget_parent_of(how.target);
+  }
+  // One sync per folder, after its last rename.
+  for (const std::string& folder : folders) {
+    if (int error = sync_directory(folder)) {
+      for (const dos_replacement& how : outputs) {
+        if (parent_of(how.target) == folder)
+          problems.push_back(how.shown_name + " was replaced, but its folder could not "
+                             "be synced: " + host_error_text(error));
+      }
+    }
+  }
+  outputs.clear();
+  return problems;
+}
+
+void discard_outputs(std::vector<dos_replacement>& outputs) {
+  for (dos_replacement& how : outputs) {
+    unlink(how.temp_path.c_str());
+    release_temp_name(how.temp_slot);
+    how.directories->forget_parent_of(how.target);
+  }
+  outputs.clear();
+}
+
+void dos_system::hold_outputs() { holding_outputs_ = true; }
+
+std::vector<std::string> dos_system::replace_held_outputs() {
+  holding_outputs_ = false;
+  return rename_outputs(held_outputs_);
+}
+
+void dos_system::discard_held_outputs() {
+  holding_outputs_ = false;
+  discard_outputs(held_outputs_);
 }
 
 // A refused file is neither created nor changed. The write bits are tested
@@ -241,8 +306,10 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   how->temp_path = temp;
   how->temp_slot = slot;
   how->target = target;
+  how->shown_name = path;
   how->permissions = exists ? status.st_mode & 0777 : 0666 & ~current_umask();
   how->directories = directories_.get();
+  if (holding_outputs_) how->held = &held_outputs_;
   directories_->forget_parent_of(target);
   return std::make_unique<dos_output_file>(handle, mode, std::move(how));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +161,23 @@ TEST_F(OutputFile, AFolderThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(refused, "its folder T:\\LOCKED cannot be written: Permission denied");
   EXPECT_EQ(drive.read_file("LOCKED/OUT.IDX"), "old");
   chmod(drive.host("LOCKED").c_str(), 0755);
+}
+
+// FAT through FUSE and some network shares refuse to set a mode; the file
+// keeps the one the file system gives it.
+TEST_F(OutputFile, AFileSystemWithoutModesStillTakesTheOutput) {
+  const char* folder = std::getenv("TARVOLIN_TEST_MODELESS_DIR");
+  if (folder == nullptr || *folder == '\0')
+    GTEST_SKIP() << "no file system that cannot store modes is at hand; set "
+                    "TARVOLIN_TEST_MODELESS_DIR to a folder on one (vfat, say)";
+  drive.drive_map().host_root['M' - 'A'] = folder;
+  std::string why;
+  auto file = drive.dos().create_output("M:\\MODELESS.IDX", dos_file_mode::text, why);
+  ASSERT_TRUE(file) << why;
+  put(*file, "line\n");
+  EXPECT_TRUE(file->close(why)) << why;
+  EXPECT_EQ(read_host_file(std::string(folder) + "/MODELESS.IDX"), "line\r\n");
+  std::remove((std::string(folder) + "/MODELESS.IDX").c_str());
 }
 
 TEST_F(OutputFile, AFullDiskIsReportedAtCloseAtTheLatest) {

@@ -80,6 +80,13 @@ std::string host_child(const std::string& directory, const std::string& name);
 int hold_temp_name(const std::string& host_path);
 void release_temp_name(int slot);
 
+struct dos_replacement;
+// Renames complete hidden files over their targets, one after the other,
+// then syncs each folder once; what failed, as messages.
+std::vector<std::string> rename_outputs(std::vector<dos_replacement>& outputs);
+// Removes hidden files that are not to replace anything.
+void discard_outputs(std::vector<dos_replacement>& outputs);
+
 // Holds SIGINT, SIGTERM and SIGHUP off while it lives.
 class stop_signals_held {
  public:

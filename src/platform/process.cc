@@ -86,6 +86,7 @@ dos_system::~dos_system() {
   // A stop signal from here on must not reach services that are gone.
   dos_system* self = this;
   stopping_system.compare_exchange_strong(self, nullptr);
+  discard_outputs(held_outputs_);
   flush_console();
 }
 
