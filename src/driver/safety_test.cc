@@ -300,8 +300,10 @@ TEST_F(Stopped, DuringTheOutputs) {
             fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", '*'));
 }
 
-// Stopped at random moments of runs that write large outputs: each output
-// is the old one or the whole new one, and no hidden file is ever left.
+// Stopped at random moments of runs that write large outputs, by one
+// signal or by two in a row (as `timeout` sends them, or a user who presses
+// Ctrl-C after a kill): each output is the old one or the whole new one, no
+// hidden file is ever left, and a stopped run says so.
 TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
   std::string list = "TITLE\n";
   for (int i = 0; i < 16000; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
@@ -311,24 +313,65 @@ TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
   ASSERT_EQ(run_program({"FILES.CFG"}, on_drive(reference)).status, 0);
   const std::string new_index = reference.read_file("OUT.IDX");
 
+  const std::vector<std::vector<int>> signal_rows = {
+      {SIGTERM}, {SIGTERM, SIGTERM}, {SIGTERM, SIGINT}};
   std::mt19937 random(20261223);
-  int stopped = 0;
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    temp_drive drive;
-    make_area(drive, plain_config);
-    drive.write_file("LIST.LST", list);
-    program_process process({"FILES.CFG"}, on_drive(drive));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
-    process.send(SIGTERM);
-    const int status = process.wait();
-    stopped += WIFSIGNALED(status);
-    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
-    const std::string index = drive.read_file("OUT.IDX");
-    EXPECT_TRUE(index == old_index || index == new_index) << index.size();
+  for (const std::vector<int>& signals : signal_rows) {
+    int stopped = 0;
+    for (int round = 0; round < 30; ++round) {
+      SCOPED_TRACE(std::to_string(signals.size()) + " signals, round " +
+                   std::to_string(round));
+      temp_drive drive;
+      make_area(drive, plain_config);
+      drive.write_file("LIST.LST", list);
+      program_process process({"FILES.CFG"}, on_drive(drive));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+      for (int signal_number : signals) process.send(signal_number);
+      const int status = process.wait();
+      stopped += WIFSIGNALED(status);
+      EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
+      // A signal before the handler is in place ends the run before it
+      // printed anything.
+      const std::string transcript = process.output();
+      if (WIFSIGNALED(status) && !transcript.empty()) {
+        EXPECT_TRUE(transcript.ends_with("TARVOLIN stopped by SIGTERM\r\n") ||
+                    transcript.ends_with("TARVOLIN stopped by SIGINT\r\n"))
+            << transcript;
+      }
+      EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+      const std::string index = drive.read_file("OUT.IDX");
+      EXPECT_TRUE(index == old_index || index == new_index) << index.size();
+    }
+    EXPECT_GT(stopped, 0);
   }
-  EXPECT_GT(stopped, 0);
+}
+
+// A stop never waits for a reader: with standard output a full pipe that
+// nobody reads, the run still ends at once.
+TEST(StoppedWithAFullPipe, EndsAtOnce) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(ends[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  program_options options = on_drive(drive);
+  options.output_handle = ends[1];
+  program_process process({"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, options);
+  // Let it reach its end, where it waits to write its transcript.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto sent = std::chrono::steady_clock::now();
+  process.send(SIGTERM);
+  const int status = process.wait();
+  const auto took = std::chrono::steady_clock::now() - sent;
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -85,9 +85,11 @@ bool stop_pass(fms_pass& pass, const char* doing, int64_t offset,
 }
 
 // A file record is offline unless its name was collected; a mark that
-// says otherwise is set right, by writing that one byte alone. False when
-// the pass must stop.
-bool settle_record(fms_pass& pass, const char* record, int64_t offset) {
+// says otherwise is set right, by writing that one byte alone. What it has
+// to say goes into `said`, for after the lock. False when the pass must
+// stop.
+bool settle_record(fms_pass& pass, const char* record, int64_t offset,
+                   std::string& said) {
   run_state& run = pass.run;
   if (record[pass.record_length - 3] == skip_flag) return true;
   char name[name_length_max + 1];
@@ -95,23 +97,18 @@ bool settle_record(fms_pass& pass, const char* record, int64_t offset) {
   const bool online = is_online(run, name, pass.online_count);
   const char mark = new_mark(record, online);
   if (mark != 0) {
-    if (!pass.file.write_at(offset + mark_offset, &mark, 1))
-      return stop_pass(pass, "write", offset, pass.file.error_reason());
-    if (online) {
-      ++run.replaced_count;
-      run.dos.print("File replaced: %12.12s\n", record);
-    } else {
-      ++run.deleted_count;
-      run.dos.print("File deleted:  %12.12s\n", record);
-    }
+    if (!pass.file.write_at(offset + mark_offset, &mark, 1)) return false;
+    char line[64];
+    std::snprintf(line, sizeof line, online ? "File replaced: %12.12s\n"
+                                            : "File deleted:  %12.12s\n",
+                  record);
+    said = line;
+    ++(online ? run.replaced_count : run.deleted_count);
   }
   if (!online) count_offline(pass, name);
   return true;
 }
 
-// Another program may have changed the record since its block was read:
-// under a lock it is read again and settled from what it holds now. A
-// record that is gone now is left alone.
 // Waits for another program's lock on the record, saying so once the wait
 // has lasted a second.
 dos_lock_result lock_record(fms_pass& pass, int64_t offset, size_t length) {
@@ -129,6 +126,10 @@ dos_lock_result lock_record(fms_pass& pass, int64_t offset, size_t length) {
   return pass.file.lock_region(offset, length, pass.lock_wait_ms - quiet);
 }
 
+// Another program may have changed the record since its block was read:
+// under a lock it is read again and settled from what it holds now. A
+// record that is gone now is left alone. Nothing is printed while the lock
+// is held, so that a console nobody reads cannot keep it.
 bool settle_record_now(fms_pass& pass, int64_t offset) {
   const size_t length = static_cast<size_t>(pass.record_length);
   switch (lock_record(pass, offset, length)) {
@@ -143,13 +144,16 @@ bool settle_record_now(fms_pass& pass, int64_t offset) {
   }
   char record[record_length_max];
   const long got = pass.file.read_at(offset, record, length);
-  bool going_on = true;
+  std::string said;
+  const char* failed = nullptr;
   if (got < 0)
-    going_on = stop_pass(pass, "read", offset, pass.file.error_reason());
-  else if (got == static_cast<long>(length))
-    going_on = settle_record(pass, record, offset);
+    failed = "read";
+  else if (got == static_cast<long>(length) && !settle_record(pass, record, offset, said))
+    failed = "write";
   pass.file.unlock_region(offset, length);
-  return going_on;
+  if (failed != nullptr) return stop_pass(pass, failed, offset, pass.file.error_reason());
+  pass.run.dos.print("%s", said.c_str());
+  return true;
 }
 
 // The block's copy says whether the mark may need to change; only then is

@@ -3,9 +3,12 @@
 // the one place with state outside the run.
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -34,8 +37,21 @@ sigset_t stop_signal_set() {
   return set;
 }
 
+// What the handle takes at once, in pieces a pipe takes whole; the rest is
+// dropped, since a stop must never wait for a reader.
+void write_without_waiting(int handle, const char* data, size_t size) {
+  while (size > 0) {
+    pollfd ready = {handle, POLLOUT, 0};
+    if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return;
+    const ssize_t written = write(handle, data, std::min<size_t>(size, PIPE_BUF));
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
 void write_text(int handle, const char* text) {
-  write_all(handle, text, std::strlen(text));
+  write_without_waiting(handle, text, std::strlen(text));
 }
 
 const char* signal_name(int signal_number) {
@@ -94,9 +110,9 @@ void dos_system::stop_cleanly_on_signals() {
   stopping_system = this;
   struct sigaction action = {};
   action.sa_handler = on_stop_signal;
-  // One stop at a time; the handler then ends the process by the signal.
+  // Every stop signal waits while the handler runs, so that a second one,
+  // of the same kind or another, cannot cut its work short.
   action.sa_mask = stop_signal_set();
-  action.sa_flags = SA_RESETHAND;
   for (int signal_number : stop_signals) sigaction(signal_number, &action, nullptr);
 }
 
@@ -110,15 +126,18 @@ void dos_system::on_stop_signal(int signal_number) {
     const size_t used = dos->console_used_;
     const size_t written = dos->console_written_;
     if (written < used)
-      write_all(dos->console_handle_, dos->console_buffer_.get() + written,
-                used - written);
+      write_without_waiting(dos->console_handle_, dos->console_buffer_.get() + written,
+                            used - written);
     if (!dos->console_at_line_start_) write_text(dos->console_handle_, "\r\n");
     write_text(dos->console_handle_, "TARVOLIN stopped by ");
     write_text(dos->console_handle_, signal_name(signal_number));
     write_text(dos->console_handle_, "\r\n");
   }
-  // The handler is reset already: the signal, once let through, ends the
+  // Only now the default action: the signal, once let through, ends the
   // process the way its sender expects.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &default_action, nullptr);
   raise(signal_number);
   sigset_t set;
   sigemptyset(&set);
