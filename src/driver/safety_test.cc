@@ -217,6 +217,55 @@ TEST(Safety, AConfigurationThatExistsButCannotBeOpenedSaysWhy) {
       << console;
 }
 
+// A pipe is never waited for without end: with no writer it reads as
+// empty, and a writer that gives nothing for 10 seconds ends its reading.
+TEST(Safety, APipeAsConfigurationIsNeverWaitedForWithoutEnd) {
+  struct row {
+    const char* title;
+    bool silent_writer;
+    int status;
+    std::string ending;
+  };
+  const row rows[] = {
+      {"no writer", false, 2,
+       "Cannot write the tabs file: line 1 of FILES.CFG is empty\r\n"
+       "No output file was replaced: they are replaced together or not at all\r\n"
+       "TARVOLIN done!\r\n"},
+      {"a writer that writes nothing", true, 1,
+       "Cannot read FILES.CFG: the pipe gave no byte for 10 seconds; nothing was "
+       "written\r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    write_old_outputs(drive);
+    ASSERT_EQ(mkfifo(drive.host("FILES.CFG").c_str(), 0600), 0);
+    const int writer = r.silent_writer ? open(drive.host("FILES.CFG").c_str(), O_RDWR) : -1;
+    const program_result result = run_program({"FILES.CFG"}, on_drive(drive));
+    if (writer >= 0) close(writer);
+    EXPECT_EQ(result.status, r.status);
+    EXPECT_TRUE(result.output.ends_with(r.ending)) << result.output;
+    expect_old_outputs(drive);
+  }
+}
+
+// A working directory the host cannot name would make every relative path
+// another one; the run does not start.
+TEST(Safety, AWorkingDirectoryThatCannotBeNamedStopsTheRun) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  drive.make_dir("gone");
+  program_options options = on_drive(drive);
+  options.binary = "/bin/sh";
+  const program_result result = run_program(
+      {"-c", "cd gone && rmdir ../gone && exec \"$0\" ../FILES.CFG", TARVOLIN_BINARY},
+      options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            "The working directory cannot be named: No such file or directory\r\n");
+  expect_old_outputs(drive);
+}
+
 // Stopped by SIGTERM at each phase of a run: what it printed is there, with
 // a line saying it was stopped, no hidden file is left, and every old
 // output and the FMS file are as they were.
@@ -249,15 +298,13 @@ class Stopped : public ::testing::Test {
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 TEST_F(Stopped, DuringTheScan) {
-  // A list file that is a pipe: the scan waits for its text.
+  // A list file that is a pipe whose writer writes nothing: the scan waits
+  // for its text.
   fs::remove(drive.host("LIST.LST"));
   ASSERT_EQ(mkfifo(drive.host("LIST.LST").c_str(), 0600), 0);
-  int writer = -1;
-  stop_when([&] {
-    // Opens only once the scan has the pipe open for reading.
-    while ((writer = open(drive.host("LIST.LST").c_str(), O_WRONLY | O_NONBLOCK)) < 0)
-      pause_ms(10);
-  });
+  const int writer = open(drive.host("LIST.LST").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  stop_when([] { pause_ms(500); });
   close(writer);
   EXPECT_NE(transcript.find("Getting files in T:\\LIST.LST... \r\nTARVOLIN stopped"),
             std::string::npos)
@@ -331,11 +378,12 @@ TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
       stopped += WIFSIGNALED(status);
       EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
       // A signal before the handler is in place ends the run before it
-      // printed anything.
+      // printed anything, and one after the run's end finds it done.
       const std::string transcript = process.output();
       if (WIFSIGNALED(status) && !transcript.empty()) {
         EXPECT_TRUE(transcript.ends_with("TARVOLIN stopped by SIGTERM\r\n") ||
-                    transcript.ends_with("TARVOLIN stopped by SIGINT\r\n"))
+                    transcript.ends_with("TARVOLIN stopped by SIGINT\r\n") ||
+                    transcript.ends_with("TARVOLIN done!\r\n"))
             << transcript;
       }
       EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});

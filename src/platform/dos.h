@@ -53,15 +53,17 @@ struct dos_drive_map {
   // A drive without a root was set to the empty text rather than left out;
   // only the message that names the missing drive differs.
   bool set_empty[26] = {};
-  std::string host_working_dir;  // empty: the process's own
+  std::string host_working_dir;  // empty: the process's own, as it is now
   // Of DOS names, from TARVOLIN_CODEPAGE; one not loaded is 437.
   dos_code_page code_page;
 };
 
 // Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
-// set) and TARVOLIN_CODEPAGE (437 unless set). False, with a message
-// naming the variable and its value, when a drive variable names no
-// existing directory or the code page is not one of 437, 850, 852, 866.
+// set), TARVOLIN_CODEPAGE (437 unless set) and the working directory.
+// False, with a message naming the variable and its value, when a drive
+// variable names no existing directory or the code page is not one of 437,
+// 850, 852, 866; or with a message when the host cannot name the working
+// directory (too long, removed).
 bool read_drive_map(dos_drive_map& map, std::string& message);
 
 struct dos_path_parts {

@@ -1,6 +1,11 @@
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/dos.h"
@@ -28,10 +33,26 @@ bool read_code_page(dos_drive_map& map, std::string& message) {
   return false;
 }
 
+// The current drive and folder come from it; one the host cannot name (too
+// long, removed) would silently make every relative path another one.
+bool read_working_directory(dos_drive_map& map, std::string& message) {
+  char* here = getcwd(nullptr, 0);
+  const int error = here == nullptr ? errno : 0;
+  if (here != nullptr) {
+    map.host_working_dir = here;
+    std::free(here);
+  }
+  if (error == 0 && map.host_working_dir.size() < PATH_MAX) return true;
+  message = "The working directory cannot be named: " +
+            std::string(std::strerror(error != 0 ? error : ENAMETOOLONG));
+  return false;
+}
+
 }  // namespace
 
 bool read_drive_map(dos_drive_map& map, std::string& message) {
-  if (!read_code_page(map, message)) return false;
+  if (!read_code_page(map, message) || !read_working_directory(map, message))
+    return false;
   for (int drive = 0; drive < 26; ++drive) {
     std::string variable = "TARVOLIN_DRIVE_";
     variable += static_cast<char>('A' + drive);

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/host_support.h"
@@ -10,6 +12,8 @@
 namespace {
 
 constexpr size_t read_size = 64 * 1024;
+// A pipe that gives nothing for this long ends in a read error.
+constexpr int pipe_silence_ms = 10000;
 constexpr int end_of_text = -1;
 constexpr int end_of_file_mark = 0x1A;
 
@@ -20,13 +24,28 @@ dos_text_reader::dos_text_reader(int handle)
       // Not cleared first: a small file never touches most of it.
       buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)) {}
 
-// A host read error ends the text as the end of the file would.
+// A host read error ends the text as the end of the file would. The handle
+// does not wait: a pipe is waited for here, for a bounded time.
 bool dos_text_reader::fill() {
   if (host_exhausted_) return false;
   ssize_t count;
-  do {
+  for (;;) {
     count = ::read(handle_, buffer_.get(), read_size);
-  } while (count < 0 && errno == EINTR);
+    if (count >= 0 || errno == EINTR) {
+      if (count >= 0) break;
+      continue;
+    }
+    if (errno != EAGAIN) break;
+    pollfd ready = {handle_, POLLIN, 0};
+    const int got = poll(&ready, 1, pipe_silence_ms);
+    if (got == 0) {
+      error_reason_ = "the pipe gave no byte for " + std::to_string(pipe_silence_ms / 1000) +
+                      " seconds";
+      host_exhausted_ = true;
+      return false;
+    }
+    if (got < 0 && errno != EINTR) break;
+  }
   if (count <= 0) {
     if (count < 0) error_reason_ = host_error_text(errno);
     host_exhausted_ = true;
@@ -84,7 +103,8 @@ std::unique_ptr<dos_text_reader> dos_system::open_text_read(
     reason = "it is a device, not a file";
     return nullptr;
   }
-  int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits for a pipe's writer: with none, a pipe reads as empty.
+  int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (handle < 0) {
     reason = host_error_text(errno);
     return nullptr;
