@@ -97,7 +97,10 @@ bool settle_record(fms_pass& pass, const char* record, int64_t offset,
   const bool online = is_online(run, name, pass.online_count);
   const char mark = new_mark(record, online);
   if (mark != 0) {
-    if (!pass.file.write_at(offset + mark_offset, &mark, 1)) return false;
+    // A mark goes only into the file that the FMS path names now.
+    if (!pass.file.still_at_its_path() ||
+        !pass.file.write_at(offset + mark_offset, &mark, 1))
+      return false;
     char line[64];
     std::snprintf(line, sizeof line, online ? "File replaced: %12.12s\n"
                                             : "File deleted:  %12.12s\n",

@@ -281,6 +281,35 @@ TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
   EXPECT_TRUE(run.incomplete);
 }
 
+// Another program renames a new copy over the FMS file while the pass
+// waits for a record: no mark goes into the old, unlinked copy.
+TEST(OfflinePass, AnFmsFileReplacedDuringThePassStopsIt) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  start_run(run, online_names);
+  drive.write_file("FILES.FMS", fms_record("OLD2.ZIP DESC", ' ', 38) +
+                                    fms_record("OLD.ZIP DESCR", ' ', 38));
+  const std::string new_copy = fms_record("NEW.ZIP DESCR", ' ', 38) +
+                               fms_record("OLD.ZIP DESCR", ' ', 38);
+  const std::string path = drive.host("FILES.FMS");
+  const std::string copy = drive.host("FILES.NEW");
+  {
+    other_writer other(path, 38, 38, 300, [&](int) {
+      std::FILE* file = std::fopen(copy.c_str(), "wb");
+      std::fwrite(new_copy.data(), 1, new_copy.size(), file);
+      std::fclose(file);
+      std::rename(copy.c_str(), path.c_str());
+    });
+    run_pass(run, "T:\\FILES.FMS");
+  }
+  EXPECT_EQ(drive.read_file("FILES.FMS"), new_copy);
+  EXPECT_EQ(drive.console_output(),
+            "Cannot write T:\\FILES.FMS at byte 38: another program replaced or "
+            "removed the file; the offline pass stopped there\r\n");
+  EXPECT_EQ(run.deleted_count, 0);
+  EXPECT_TRUE(run.incomplete);
+}
+
 // Past a second the wait is shown, once for the record.
 TEST(OfflinePass, AWaitForAnotherProgramsLockIsShownOnce) {
   temp_drive drive;

@@ -92,6 +92,15 @@ void dos_binary_file::unlock_region(int64_t offset, size_t size) {
   fcntl(handle_, F_SETLK, &lock);
 }
 
+bool dos_binary_file::still_at_its_path() {
+  struct stat open_file, at_path;
+  if (fstat(handle_, &open_file) == 0 && stat(host_path_.c_str(), &at_path) == 0 &&
+      open_file.st_dev == at_path.st_dev && open_file.st_ino == at_path.st_ino)
+    return true;
+  error_reason_ = "another program replaced or removed the file";
+  return false;
+}
+
 // Reports the close itself; earlier failures were reported by their calls.
 bool dos_binary_file::close() {
   const int error = close_handle();
@@ -117,7 +126,7 @@ std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
   if (error == 0 && update && (status.st_mode & 0222) == 0) error = EACCES;
   if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
   if (!keep_input(handle, error, path, reason)) return nullptr;
-  return std::make_unique<dos_binary_file>(handle, writes_nothing_);
+  return std::make_unique<dos_binary_file>(handle, host, writes_nothing_);
 }
 
 std::unique_ptr<dos_binary_file> dos_system::open_binary_update(

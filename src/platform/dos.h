@@ -188,9 +188,12 @@ enum class dos_lock_result { locked, held_by_another, failed };
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file : private dos_open_handle {
  public:
-  // With `writes_nothing`, for a dry run, writes succeed and change nothing.
-  dos_binary_file(int handle, bool writes_nothing)
-      : dos_open_handle(handle), writes_nothing_(writes_nothing) {}
+  // The file at `host_path`, open as `handle`. With `writes_nothing`, for
+  // a dry run, writes succeed and change nothing.
+  dos_binary_file(int handle, std::string host_path, bool writes_nothing)
+      : dos_open_handle(handle),
+        host_path_(std::move(host_path)),
+        writes_nothing_(writes_nothing) {}
 
   int64_t length();  // -1 on failure
   // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
@@ -200,10 +203,14 @@ class dos_binary_file : private dos_open_handle {
   // `wait_ms` for one that holds them; unlock_region gives them back.
   dos_lock_result lock_region(int64_t offset, size_t size, int wait_ms);
   void unlock_region(int64_t offset, size_t size);
+  // False, with the reason, when the file at its path is another now:
+  // another program replaced or removed it.
+  bool still_at_its_path();
   bool close();
   const std::string& error_reason() const { return error_reason_; }
 
  private:
+  std::string host_path_;
   bool writes_nothing_;
   std::string error_reason_;
 };
