@@ -146,6 +146,63 @@ TEST(Safety, ALinkOfAnotherUserInASharedFolderIsNotFollowedForWriting) {
   }
 }
 
+// Another user keeps swapping links and files at the names a root run
+// uses in a shared folder, to lead it to root's own files: the links that
+// are judged are the links that are followed, so no file outside the
+// folder ever changes and nothing root-only reaches an output.
+TEST(Safety, SwappingLinksInASharedFolderNeverLeadsARootRunAstray) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, and another user to swap the links";
+  constexpr uid_t nobody = 65534;
+  temp_drive drive;
+  drive.make_dir("SHARED");
+  chmod(drive.host("SHARED").c_str(), 01777);
+  // Root's own, in a folder only root may enter.
+  drive.write_file("PRIVATE/OUT.IDX", "SECRET INDEX");
+  drive.write_file("PRIVATE/FILES.FMS", fms_record("SECRET.ZIP", ' '));
+  drive.write_file("PRIVATE/LIST.LST", "SECRET TITLE\nSECRET.ZIP\n");
+  chmod(drive.host("PRIVATE").c_str(), 0700);
+  const std::string private_fms = drive.read_file("PRIVATE/FILES.FMS");
+  drive.write_file("FILES.CFG", "t:\\shared\\out.idx\nt:\\out.dir\n\nt:\\shared\\list.lst\n");
+
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(1);
+    const std::string shared = drive.host("SHARED/");
+    const std::string bait = drive.host("PRIVATE/");
+    const char* names[] = {"OUT.IDX", "FILES.FMS", "LIST.LST"};
+    const std::string plain[] = {"", fms_record("GONE.ZIP", ' '), "TITLE\nA.ZIP\n"};
+    for (unsigned round = 0;; ++round) {
+      const int which = static_cast<int>(round % 3);
+      const std::string at = shared + names[which];
+      unlink(at.c_str());
+      if (round / 3 % 2 == 0) {
+        if (symlink((bait + names[which]).c_str(), at.c_str()) != 0) continue;
+      } else {
+        const int file = open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (file >= 0) {
+          if (write(file, plain[which].data(), plain[which].size()) < 0) _exit(1);
+          close(file);
+        }
+      }
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  for (int run = 0; run < 200; ++run) {
+    const program_result result =
+        run_program({"FILES.CFG", "T:\\SHARED\\FILES.FMS", "10", "OFF.MAC"}, on_drive(drive));
+    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.output;
+    EXPECT_EQ(result.output.find("SECRET"), std::string::npos) << result.output;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(drive.read_file("PRIVATE/OUT.IDX"), "SECRET INDEX");
+  EXPECT_EQ(drive.read_file("PRIVATE/FILES.FMS"), private_fms);
+  EXPECT_EQ(drive.read_file("PRIVATE/LIST.LST"), "SECRET TITLE\nSECRET.ZIP\n");
+  for (const char* output : {"OUT.DIR", "SHARED/OUT.IDX", "SHARED/OUTT.IDX"}) {
+    EXPECT_EQ(drive.read_file(output).find("SECRET"), std::string::npos) << output;
+  }
+}
+
 TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
   temp_drive drive;
   make_area(drive, plain_config);

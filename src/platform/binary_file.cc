@@ -108,24 +108,47 @@ bool dos_binary_file::close() {
   return error == 0;
 }
 
-// Root may write any file; DOS refuses one without a write bit.
+// The path walked a step at a time, its last step opened from its folder
+// without following a link: what was judged on the way is what is opened.
+// A device is refused before it is opened when asked (opening one may wait,
+// and reading one may never end); a pipe is never waited for.
+int dos_system::open_input(const char* path, int access, bool devices_refused,
+                           std::string& host, std::string& reason) {
+  if (!resolve(path, host, reason)) return -1;
+  walked_path walked;
+  if (!walk_host_path(host, walked, reason)) return -1;
+  struct stat status;
+  if (fstatat(walked.folder, walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    reason = host_error_text(errno);
+    return -1;
+  }
+  if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    reason = "it is a device, not a file";
+    return -1;
+  }
+  const int handle = openat(walked.folder, walked.name.c_str(),
+                            access | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (handle < 0) {
+    reason = host_error_text(errno);
+    return -1;
+  }
+  int error = fstat(handle, &status) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+  if (error == 0 && devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+    error = ENODEV;
+  // Root may write any file; DOS refuses one without a write bit.
+  if (error == 0 && (access & O_ACCMODE) != O_RDONLY && (status.st_mode & 0222) == 0)
+    error = EACCES;
+  if (!keep_input(handle, error, path, reason)) return -1;
+  return handle;
+}
+
 std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
                                                          bool update,
                                                          std::string& reason) {
   std::string host;
-  if (!resolve(path, host, reason)) return nullptr;
-  reason = shared_link_problem(host);
-  if (!reason.empty()) return nullptr;
-  int handle = ::open(host.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (handle < 0) {
-    reason = host_error_text(errno);
-    return nullptr;
-  }
-  struct stat status;
-  int error = fstat(handle, &status) != 0 ? errno : 0;
-  if (error == 0 && update && (status.st_mode & 0222) == 0) error = EACCES;
-  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  if (!keep_input(handle, error, path, reason)) return nullptr;
+  const int handle = open_input(path, update ? O_RDWR : O_RDONLY, false, host, reason);
+  if (handle < 0) return nullptr;
   return std::make_unique<dos_binary_file>(handle, host, writes_nothing_);
 }
 
@@ -167,9 +190,7 @@ bool dos_system::keep_input(int handle, int error, const char* path,
   return true;
 }
 
-const dos_system::input_file* dos_system::input_at(const std::string& host) const {
-  struct stat status;
-  if (stat(host.c_str(), &status) != 0) return nullptr;
+const dos_system::input_file* dos_system::input_like(const struct stat& status) const {
   for (const input_file& input : inputs_) {
     if (input.device == static_cast<uint64_t>(status.st_dev) &&
         input.inode == static_cast<uint64_t>(status.st_ino))

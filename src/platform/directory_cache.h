@@ -4,10 +4,13 @@
 // a run. Nothing outside src/platform includes this.
 
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host_support.h"
 
 class dos_code_page;
 
@@ -55,11 +58,13 @@ struct dos_replacement;
 // Hidden files complete and synced, waiting to be renamed together.
 using dos_held_outputs = std::vector<dos_replacement>;
 
-// How a regular output file replaces its target when it is closed.
+// How a regular output file replaces its target when it is closed: in the
+// open folder `place` its hidden file takes the target's name.
 struct dos_replacement {
-  std::string temp_path;  // the hidden file written, renamed over target
-  int temp_slot = -1;     // where a stop signal finds temp_path
-  std::string target;
+  std::unique_ptr<walked_path> place;
+  std::string temp_name;  // the hidden file written, renamed over the target
+  int temp_slot = -1;     // where a stop signal finds it
+  std::string target_name;
   std::string shown_name;  // the output's name for the user
   unsigned permissions = 0;
   directory_cache* directories = nullptr;  // to refresh once replaced

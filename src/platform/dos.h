@@ -339,6 +339,10 @@ class dos_system {
   // `unreadable`, says which folder on the way could not be listed.
   bool host_path(const std::string& full, std::string& host,
                  std::string* unreadable = nullptr);
+  // Opens an input by walking its host path (see open_input in
+  // binary_file.cc); -1, with the reason, when it cannot be opened.
+  int open_input(const char* path, int access, bool devices_refused,
+                 std::string& host, std::string& reason);
   // open_binary_update, or for reading only.
   std::unique_ptr<dos_binary_file> open_binary(const char* path, bool update,
                                                std::string& reason);
@@ -350,9 +354,9 @@ class dos_system {
   // The folder of the output `path` (host path `host`, whose links lead
   // into `host_folder`) as the user should see it.
   std::string shown_folder(const char* path, const std::string& host,
-                           const char* host_folder);
-  // The input that the host file `host` is, or null.
-  const input_file* input_at(const std::string& host) const;
+                           const std::string& host_folder);
+  // The input that a file of this status is, or null.
+  const input_file* input_like(const struct stat& status) const;
   // The handler that stop_cleanly_on_signals installs.
   static void on_stop_signal(int signal_number);
 

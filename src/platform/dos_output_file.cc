@@ -1,13 +1,11 @@
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/directory_cache.h"
@@ -17,27 +15,8 @@
 namespace {
 
 constexpr size_t write_size = 64 * 1024;
-constexpr int link_hops_max = 40;
 // Leaves room for the "." and ".XXXXXX" of a hidden file's name.
 constexpr size_t temp_base_max = 200;
-
-std::string base_of(const std::string& host_path) {
-  return host_path.substr(host_path.rfind('/') + 1);
-}
-
-// The file a write replaces is the last of a chain of symbolic links, so
-// that the links stay links; also when the last one dangles, and then the
-// write creates what it points to. 0 or the errno.
-int follow_links(std::string& path) {
-  for (int hop = 0; hop <= link_hops_max; ++hop) {
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
-    std::string target;
-    if (!read_link(path, target)) return errno != 0 ? errno : EINVAL;
-    path = target[0] == '/' ? target : host_child(parent_of(path), target);
-  }
-  return ELOOP;
-}
 
 mode_t current_umask() {
   mode_t mask = umask(0);
@@ -57,8 +36,8 @@ bool stores_no_modes(int error) {
 }
 
 // What is on disk after a rename must survive a crash too. 0 or the errno.
-int sync_directory(const std::string& directory) {
-  int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int sync_folder(int folder) {
+  const int handle = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return errno;
   const int error = fsync(handle) != 0 ? errno : 0;
   ::close(handle);
@@ -67,8 +46,8 @@ int sync_directory(const std::string& directory) {
 
 // A pipe or a device is written straight. A pipe is opened without
 // waiting, so that one nobody reads fails at once instead of hanging.
-int open_straight(const std::string& target, int& handle) {
-  handle = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+int open_straight(int folder, const std::string& name, int& handle) {
+  handle = openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (handle < 0) return errno;
   const int flags = fcntl(handle, F_GETFL);
   if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -79,17 +58,37 @@ int open_straight(const std::string& target, int& handle) {
   return 0;
 }
 
+// A hidden file beside the target, made anew (never one that is there),
+// named ".NAME.XXXXXX".
+int create_hidden_file(int folder, const std::string& target, std::string& name) {
+  static constexpr char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+      return -1;
+    name = "." + target.substr(0, temp_base_max) + ".";
+    for (unsigned char byte : random) name += letters[byte % (sizeof letters - 1)];
+    const int handle = openat(folder, name.c_str(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle >= 0 || errno != EEXIST) return handle;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void forget_target(dos_replacement& how) {
+  how.directories->forget_parent_of(host_child(how.place->folder_path, how.target_name));
+}
+
 }  // namespace
 
 // The folder of an output for the user: its DOS folder, unless a link led
 // elsewhere.
 std::string dos_system::shown_folder(const char* path, const std::string& host,
-                                     const char* host_folder) {
-  char linked[PATH_MAX];
+                                     const std::string& host_folder) {
   std::string full;
-  if (realpath(parent_of(host).c_str(), linked) == nullptr ||
-      std::strcmp(linked, host_folder) != 0 || !full_path(path, full))
-    return host_folder;
+  if (host_folder != parent_of(host) || !full_path(path, full)) return host_folder;
   return full.substr(0, std::max<size_t>(full.rfind('\\'), 3));
 }
 
@@ -138,29 +137,32 @@ void dos_output_file::replace_target() {
     fail(errno);
   if (error_reason_.empty() && fsync(handle_) != 0) fail(errno);
   if (int error = close_handle()) fail(error);
-  if (error_reason_.empty() && how.held != nullptr) {
-    how.held->push_back(std::move(how));
-    replacement_.reset();
+  if (!error_reason_.empty()) {
+    discard();
     return;
   }
-  if (error_reason_.empty()) {
-    std::vector<dos_replacement> alone;
-    alone.push_back(std::move(how));
-    replacement_.reset();
-    const std::vector<std::string> problems = rename_outputs(alone);
-    if (!problems.empty()) error_reason_ = problems[0];
+  std::vector<dos_replacement> outputs;
+  outputs.push_back(std::move(how));
+  replacement_.reset();
+  if (outputs[0].held != nullptr) {
+    outputs[0].held->push_back(std::move(outputs[0]));
     return;
   }
-  discard();
+  const std::vector<replace_problem> problems = rename_outputs(outputs);
+  if (!problems.empty())
+    error_reason_ = problems[0].replaced
+                        ? "it was replaced, but its folder could not be synced: " +
+                              problems[0].reason
+                        : problems[0].reason;
 }
 
 void dos_output_file::discard() {
   close_handle();
   if (!replacement_) return;
-  if (!replacement_->temp_path.empty()) unlink(replacement_->temp_path.c_str());
-  release_temp_name(replacement_->temp_slot);
-  replacement_->directories->forget_parent_of(replacement_->target);
+  std::vector<dos_replacement> outputs;
+  outputs.push_back(std::move(*replacement_));
   replacement_.reset();
+  discard_outputs(outputs);
 }
 
 bool dos_output_file::close(std::string& reason) {
@@ -178,27 +180,30 @@ bool dos_output_file::close(std::string& reason) {
   return error_reason_.empty();
 }
 
-std::vector<std::string> rename_outputs(std::vector<dos_replacement>& outputs) {
-  std::vector<std::string> problems;
-  std::vector<std::string> folders;
+std::vector<replace_problem> rename_outputs(std::vector<dos_replacement>& outputs) {
+  std::vector<replace_problem> problems;
+  std::vector<std::string> renamed_in;  // folders, each synced once
   for (dos_replacement& how : outputs) {
-    if (std::rename(how.temp_path.c_str(), how.target.c_str()) != 0) {
-      problems.push_back("Cannot write " + how.shown_name + ": " + host_error_text(errno));
-      unlink(how.temp_path.c_str());
-    } else if (std::find(folders.begin(), folders.end(), parent_of(how.target)) ==
-               folders.end()) {
-      folders.push_back(parent_of(how.target));
+    const int folder = how.place->folder;
+    if (renameat(folder, how.temp_name.c_str(), folder, how.target_name.c_str()) != 0) {
+      problems.push_back({how.shown_name, host_error_text(errno), false});
+      unlinkat(folder, how.temp_name.c_str(), 0);
+    } else if (std::find(renamed_in.begin(), renamed_in.end(), how.place->folder_path) ==
+               renamed_in.end()) {
+      renamed_in.push_back(how.place->folder_path);
     }
     release_temp_name(how.temp_slot);
-    how.directories->forget_parent_of(how.target);
+    forget_target(how);
   }
-  // One sync per folder, after its last rename.
-  for (const std::string& folder : folders) {
-    if (int error = sync_directory(folder)) {
+  // After the last rename in each folder.
+  for (const std::string& folder_path : renamed_in) {
+    const auto first = std::find_if(outputs.begin(), outputs.end(), [&](const auto& how) {
+      return how.place->folder_path == folder_path;
+    });
+    if (const int error = sync_folder(first->place->folder)) {
       for (const dos_replacement& how : outputs) {
-        if (parent_of(how.target) == folder)
-          problems.push_back(how.shown_name + " was replaced, but its folder could not "
-                             "be synced: " + host_error_text(error));
+        if (how.place->folder_path == folder_path)
+          problems.push_back({how.shown_name, host_error_text(error), true});
       }
     }
   }
@@ -208,9 +213,9 @@ std::vector<std::string> rename_outputs(std::vector<dos_replacement>& outputs) {
 
 void discard_outputs(std::vector<dos_replacement>& outputs) {
   for (dos_replacement& how : outputs) {
-    unlink(how.temp_path.c_str());
+    unlinkat(how.place->folder, how.temp_name.c_str(), 0);
     release_temp_name(how.temp_slot);
-    how.directories->forget_parent_of(how.target);
+    forget_target(how);
   }
   outputs.clear();
 }
@@ -219,7 +224,14 @@ void dos_system::hold_outputs() { holding_outputs_ = true; }
 
 std::vector<std::string> dos_system::replace_held_outputs() {
   holding_outputs_ = false;
-  return rename_outputs(held_outputs_);
+  std::vector<std::string> messages;
+  for (const replace_problem& problem : rename_outputs(held_outputs_)) {
+    messages.push_back(problem.replaced
+                           ? problem.shown_name + " was replaced, but its folder could "
+                                                  "not be synced: " + problem.reason
+                           : "Cannot write " + problem.shown_name + ": " + problem.reason);
+  }
+  return messages;
 }
 
 void dos_system::discard_held_outputs() {
@@ -227,8 +239,10 @@ void dos_system::discard_held_outputs() {
   discard_outputs(held_outputs_);
 }
 
-// A refused file is neither created nor changed. The write bits are tested
-// by hand because root passes every permission check, and DOS refuses a
+// A refused file is neither created nor changed. The path is walked a step
+// at a time and the file made from its open folder, so that the links
+// judged on the way are the links followed. The write bits are tested by
+// hand because root passes every permission check, and DOS refuses a
 // read-only file to everyone.
 std::unique_ptr<dos_output_file> dos_system::create_output(
     const char* path, dos_file_mode mode, std::string& reason) {
@@ -241,28 +255,24 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   // DOS cannot create a name that holds a wildcard.
   if (names_wildcard(host)) return refuse(EINVAL);
   directories_->forget_parent_of(host);
-  reason = shared_link_problem(host);
-  if (!reason.empty()) return nullptr;
-
-  std::string target = host;
-  if (int error = follow_links(target)) return refuse(error);
-  char directory[PATH_MAX];
-  if (realpath(parent_of(target).c_str(), directory) == nullptr)
-    return refuse(errno);
-  target = host_child(directory, base_of(target));
+  auto place = std::make_unique<walked_path>();
+  if (!walk_host_path(host, *place, reason)) return nullptr;
+  const int folder = place->folder;
+  const std::string& name = place->name;
 
   struct stat status;
-  const bool exists = stat(target.c_str(), &status) == 0;
+  const bool exists = fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return refuse(errno);
-  if (const input_file* input = input_at(target)) {
-    reason = "it is the input file " + input->name;
-    return nullptr;
-  }
   if (exists) {
+    if (const input_file* input = input_like(status)) {
+      reason = "it is the input file " + input->name;
+      return nullptr;
+    }
+    // A link that appeared since the walk is not followed.
+    if (S_ISLNK(status.st_mode)) return refuse(ELOOP);
     if (S_ISDIR(status.st_mode)) return refuse(EISDIR);
     if ((status.st_mode & 0222) == 0) return refuse(EACCES);
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-      return refuse(errno);
+    if (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return refuse(errno);
   }
 
   // A device or a pipe cannot be replaced, only written.
@@ -270,8 +280,8 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   // A new name needs the folder's write right, for the hidden file and the
   // rename; the host's "Permission denied" alone would seem to be about
   // the file.
-  if (!straight && faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) != 0) {
-    reason = "its folder " + shown_folder(path, host, directory) +
+  if (!straight && faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    reason = "its folder " + shown_folder(path, host, place->folder_path) +
              " cannot be written: " + host_error_text(errno);
     return nullptr;
   }
@@ -280,7 +290,7 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   if (writes_nothing_) return std::make_unique<dos_output_file>(-1, mode);
   if (straight) {
     int handle;
-    if (int error = open_straight(target, handle)) {
+    if (int error = open_straight(folder, name, handle)) {
       if (error == ENXIO && S_ISFIFO(status.st_mode)) {
         reason = "it is a pipe that no program reads";
         return nullptr;
@@ -292,24 +302,20 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
 
   // Hidden, so that no directory search sees it; named at once for a stop
   // signal to remove.
-  std::string temp = host_child(
-      directory, "." + base_of(target).substr(0, temp_base_max) + ".XXXXXX");
+  auto how = std::make_unique<dos_replacement>();
   int handle;
-  int slot;
   {
     stop_signals_held held;
-    handle = mkostemp(temp.data(), O_CLOEXEC);
+    handle = create_hidden_file(folder, name, how->temp_name);
     if (handle < 0) return refuse(errno);
-    slot = hold_temp_name(temp);
+    how->temp_slot = hold_temp_name(folder, how->temp_name);
   }
-  auto how = std::make_unique<dos_replacement>();
-  how->temp_path = temp;
-  how->temp_slot = slot;
-  how->target = target;
+  how->target_name = name;
   how->shown_name = path;
   how->permissions = exists ? status.st_mode & 0777 : 0666 & ~current_umask();
   how->directories = directories_.get();
   if (holding_outputs_) how->held = &held_outputs_;
-  directories_->forget_parent_of(target);
+  how->place = std::move(place);
+  forget_target(*how);
   return std::make_unique<dos_output_file>(handle, mode, std::move(how));
 }

@@ -74,16 +74,24 @@ bool read_link(const std::string& path, std::string& target);
 // `directory` + "/" + `name`, without doubling the separator after "/".
 std::string host_child(const std::string& directory, const std::string& name);
 
-// Hidden files being written, which a stop signal removes. Hold a name
-// right after creating its file, with stop signals held off in between;
-// release it once the file is renamed or removed. -1 when no slot is free.
-int hold_temp_name(const std::string& host_path);
+// Hidden files being written, which a stop signal removes. Hold a name (in
+// its open folder, which must stay open while held) right after creating
+// its file, with stop signals held off in between; release it once the
+// file is renamed or removed. -1 when no slot is free.
+int hold_temp_name(int folder, const std::string& name);
 void release_temp_name(int slot);
 
 struct dos_replacement;
+// What went wrong in replacing an output: not renamed, or renamed but its
+// folder not synced.
+struct replace_problem {
+  std::string shown_name;
+  std::string reason;
+  bool replaced;
+};
 // Renames complete hidden files over their targets, one after the other,
-// then syncs each folder once; what failed, as messages.
-std::vector<std::string> rename_outputs(std::vector<dos_replacement>& outputs);
+// then syncs each folder once.
+std::vector<replace_problem> rename_outputs(std::vector<dos_replacement>& outputs);
 // Removes hidden files that are not to replace anything.
 void discard_outputs(std::vector<dos_replacement>& outputs);
 
@@ -99,8 +107,22 @@ class stop_signals_held {
   sigset_t saved_;
 };
 
-// Why the host path may not be followed for writing: a symbolic link on
-// the way lies in a folder that anyone may write and that has the sticky
-// bit, and belongs neither to this user nor to the folder's owner (the
-// rule of Linux's protected_symlinks). Empty when it may.
-std::string shared_link_problem(const std::string& host_path);
+// A host path walked a step at a time from an open folder, every link on
+// the way judged and followed: `folder` (an O_PATH handle, closed with
+// this value) holds the last step, `name`, which may not exist yet.
+struct walked_path {
+  walked_path() = default;
+  walked_path(const walked_path&) = delete;
+  walked_path& operator=(const walked_path&) = delete;
+  ~walked_path();
+
+  int folder = -1;
+  std::string name;
+  std::string folder_path;  // the folder's host path, for messages and listings
+};
+
+// Walks `host_path`. In a folder that anyone may write and that has the
+// sticky bit, a symbolic link is followed only when it belongs to this
+// user or to the folder's owner (the rule of Linux's protected_symlinks).
+// False, with the reason, when the way cannot be taken.
+bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason);

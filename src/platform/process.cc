@@ -24,7 +24,8 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Outputs are written one at a time; a few slots are room enough.
 constexpr int temp_slot_count = 4;
-char temp_names[temp_slot_count][PATH_MAX];
+int temp_folders[temp_slot_count];
+char temp_names[temp_slot_count][NAME_MAX + 1];
 std::atomic<bool> temp_in_use[temp_slot_count];
 
 // The services whose console a stop writes out.
@@ -74,11 +75,12 @@ void open_standard_handles() {
   }
 }
 
-int hold_temp_name(const std::string& host_path) {
-  if (host_path.size() >= PATH_MAX) return -1;
+int hold_temp_name(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int slot = 0; slot < temp_slot_count; ++slot) {
     if (temp_in_use[slot]) continue;
-    std::memcpy(temp_names[slot], host_path.c_str(), host_path.size() + 1);
+    temp_folders[slot] = folder;
+    std::memcpy(temp_names[slot], name.c_str(), name.size() + 1);
     temp_in_use[slot] = true;
     return slot;
   }
@@ -120,7 +122,7 @@ void dos_system::stop_cleanly_on_signals() {
 // a rename and a one-byte write are whole or not done.
 void dos_system::on_stop_signal(int signal_number) {
   for (int slot = 0; slot < temp_slot_count; ++slot) {
-    if (temp_in_use[slot]) unlink(temp_names[slot]);
+    if (temp_in_use[slot]) unlinkat(temp_folders[slot], temp_names[slot], 0);
   }
   if (dos_system* dos = stopping_system) {
     const size_t used = dos->console_used_;

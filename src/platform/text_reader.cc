@@ -91,26 +91,10 @@ int dos_text_reader::read_line(char* buffer, int limit) {
   return count;
 }
 
-// A device is refused before it is opened: opening one may wait, and
-// reading one may never end.
 std::unique_ptr<dos_text_reader> dos_system::open_text_read(
     const char* path, std::string& reason) {
   std::string host;
-  if (!resolve(path, host, reason)) return nullptr;
-  struct stat status;
-  if (stat(host.c_str(), &status) == 0 &&
-      (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    reason = "it is a device, not a file";
-    return nullptr;
-  }
-  // Never waits for a pipe's writer: with none, a pipe reads as empty.
-  int handle = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (handle < 0) {
-    reason = host_error_text(errno);
-    return nullptr;
-  }
-  int error = fstat(handle, &status) != 0 ? errno : 0;
-  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  if (!keep_input(handle, error, path, reason)) return nullptr;
+  const int handle = open_input(path, O_RDONLY, true, host, reason);
+  if (handle < 0) return nullptr;
   return std::make_unique<dos_text_reader>(handle);
 }

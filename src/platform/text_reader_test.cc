@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -179,19 +181,23 @@ TEST(TextReader, OpeningFailsWithItsReason) {
   EXPECT_TRUE(drive.dos().open_text_read("dir\\file.txt", reason));
 }
 
+// Read as a file is, once its writer is there; never waited for.
 TEST(TextReader, APipeIsReadAsAFile) {
   temp_drive drive;
   ASSERT_EQ(mkfifo(drive.host("PIPE.LST").c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream(drive.host("PIPE.LST")) << "through a pipe\n";
-  });
+  const int writer = open(drive.host("PIPE.LST").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "through a pipe\n", 15), 15);
   std::string reason;
   auto file = drive.dos().open_text_read("T:\\PIPE.LST", reason);
   ASSERT_TRUE(file) << reason;
   char line[64];
   file->read_line(line, 63);
   EXPECT_STREQ(line, "through a pipe\n");
-  writer.join();
+  close(writer);
+  EXPECT_EQ(file->read_line(line, 63), 0);
+  EXPECT_TRUE(file->at_end());
+  EXPECT_FALSE(file->failed());
 }
 
 TEST(TextReader, AReadOnlyFileCanBeRead) {

@@ -1,0 +1,123 @@
+// Host paths walked a step at a time from an open folder: each symbolic
+// link is judged where it stands, by Linux's protected_symlinks rule, and
+// then followed from there, so that the link judged is the link followed
+// and no name is looked up twice.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/host_support.h"
+
+namespace {
+
+constexpr int link_hops_max = 40;
+
+bool is_shared_folder(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+// In a folder that anyone may write and that has the sticky bit, only a
+// link of this user's or of the folder's owner is followed.
+bool may_follow(int folder, const struct stat& link) {
+  struct stat status;
+  if (fstat(folder, &status) != 0 || !is_shared_folder(status)) return true;
+  return link.st_uid == geteuid() || link.st_uid == status.st_uid;
+}
+
+// The steps of a path, the first one last, ready to be taken from the back.
+void push_steps(const std::string& path, std::vector<std::string>& to_walk) {
+  std::vector<std::string> steps;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) steps.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  to_walk.insert(to_walk.end(), steps.rbegin(), steps.rend());
+}
+
+// Where an absolute or relative walk starts.
+int open_start(const std::string& path, std::string& folder_path) {
+  folder_path = path.starts_with("/") ? "/" : ".";
+  return ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::string link_text(int folder, const std::string& name) {
+  std::vector<char> text(256);
+  for (;;) {
+    const ssize_t length = readlinkat(folder, name.c_str(), text.data(), text.size());
+    if (length < 0) return "";
+    if (static_cast<size_t>(length) < text.size())
+      return std::string(text.data(), static_cast<size_t>(length));
+    text.resize(text.size() * 2);
+  }
+}
+
+}  // namespace
+
+walked_path::~walked_path() {
+  if (folder >= 0) ::close(folder);
+}
+
+bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason) {
+  auto fail = [&reason](const std::string& why) {
+    reason = why;
+    return false;
+  };
+  std::vector<std::string> to_walk;
+  push_steps(host_path, to_walk);
+  walked.folder = open_start(host_path, walked.folder_path);
+  if (walked.folder < 0) return fail(host_error_text(errno));
+  int hops = 0;
+  while (!to_walk.empty()) {
+    const std::string step = to_walk.back();
+    to_walk.pop_back();
+    if (step == ".") continue;
+    const bool last = to_walk.empty();
+    struct stat status;
+    if (step != ".." && fstatat(walked.folder, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A last step that is not there names a file to create.
+      if (errno == ENOENT && last) {
+        walked.name = step;
+        return true;
+      }
+      return fail(host_error_text(errno));
+    }
+    if (step != ".." && S_ISLNK(status.st_mode)) {
+      if (!may_follow(walked.folder, status))
+        return fail("it leads through a symbolic link in a shared folder that "
+                    "belongs to another user");
+      if (++hops > link_hops_max) return fail(host_error_text(ELOOP));
+      const std::string target = link_text(walked.folder, step);
+      if (target.empty()) return fail(host_error_text(errno != 0 ? errno : EINVAL));
+      if (target.starts_with("/")) {
+        ::close(walked.folder);
+        walked.folder = open_start(target, walked.folder_path);
+        if (walked.folder < 0) return fail(host_error_text(errno));
+      }
+      push_steps(target, to_walk);
+      continue;
+    }
+    if (last && step != "..") {
+      walked.name = step;
+      return true;
+    }
+    // O_NOFOLLOW: a folder that turned into a link since is refused.
+    const int next = openat(walked.folder, step.c_str(),
+                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return fail(host_error_text(errno));
+    ::close(walked.folder);
+    walked.folder = next;
+    walked.folder_path =
+        step == ".." ? parent_of(walked.folder_path) : host_child(walked.folder_path, step);
+  }
+  // The path ends in a folder: it is the name "." of itself.
+  walked.name = ".";
+  return true;
+}
