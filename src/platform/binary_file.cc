@@ -92,10 +92,19 @@ void dos_binary_file::unlock_region(int64_t offset, size_t size) {
   fcntl(handle_, F_SETLK, &lock);
 }
 
+dos_binary_file::dos_binary_file(int handle, std::string host_path,
+                                 const struct stat& opened, bool writes_nothing)
+    : dos_open_handle(handle),
+      host_path_(std::move(host_path)),
+      device_(static_cast<uint64_t>(opened.st_dev)),
+      inode_(static_cast<uint64_t>(opened.st_ino)),
+      writes_nothing_(writes_nothing) {}
+
 bool dos_binary_file::still_at_its_path() {
-  struct stat open_file, at_path;
-  if (fstat(handle_, &open_file) == 0 && stat(host_path_.c_str(), &at_path) == 0 &&
-      open_file.st_dev == at_path.st_dev && open_file.st_ino == at_path.st_ino)
+  struct stat at_path;
+  if (stat(host_path_.c_str(), &at_path) == 0 &&
+      static_cast<uint64_t>(at_path.st_dev) == device_ &&
+      static_cast<uint64_t>(at_path.st_ino) == inode_)
     return true;
   error_reason_ = "another program replaced or removed the file";
   return false;
@@ -148,8 +157,14 @@ std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
                                                          std::string& reason) {
   std::string host;
   const int handle = open_input(path, update ? O_RDWR : O_RDONLY, false, host, reason);
+  struct stat opened;
   if (handle < 0) return nullptr;
-  return std::make_unique<dos_binary_file>(handle, host, writes_nothing_);
+  if (fstat(handle, &opened) != 0) {
+    reason = host_error_text(errno);
+    ::close(handle);
+    return nullptr;
+  }
+  return std::make_unique<dos_binary_file>(handle, host, opened, writes_nothing_);
 }
 
 std::unique_ptr<dos_binary_file> dos_system::open_binary_update(

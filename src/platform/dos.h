@@ -4,6 +4,8 @@
 // names, directory search, text and binary files and the console. Callers
 // speak DOS only; how each service is done on the host stays in this room.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -188,12 +190,11 @@ enum class dos_lock_result { locked, held_by_another, failed };
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file : private dos_open_handle {
  public:
-  // The file at `host_path`, open as `handle`. With `writes_nothing`, for
-  // a dry run, writes succeed and change nothing.
-  dos_binary_file(int handle, std::string host_path, bool writes_nothing)
-      : dos_open_handle(handle),
-        host_path_(std::move(host_path)),
-        writes_nothing_(writes_nothing) {}
+  // The file at `host_path`, open as `handle`, whose identity on the host
+  // is `opened`. With `writes_nothing`, for a dry run, writes succeed and
+  // change nothing.
+  dos_binary_file(int handle, std::string host_path, const struct stat& opened,
+                  bool writes_nothing);
 
   int64_t length();  // -1 on failure
   // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
@@ -211,6 +212,8 @@ class dos_binary_file : private dos_open_handle {
 
  private:
   std::string host_path_;
+  uint64_t device_;
+  uint64_t inode_;
   bool writes_nothing_;
   std::string error_reason_;
 };
