@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,11 +101,13 @@ dos_binary_file::dos_binary_file(int handle, std::string host_path,
       inode_(static_cast<uint64_t>(opened.st_ino)),
       writes_nothing_(writes_nothing) {}
 
+// Asked before every mark: the identity alone, which the host gives at
+// about half the cost of a whole stat of a file just written.
 bool dos_binary_file::still_at_its_path() {
-  struct stat at_path;
-  if (stat(host_path_.c_str(), &at_path) == 0 &&
-      static_cast<uint64_t>(at_path.st_dev) == device_ &&
-      static_cast<uint64_t>(at_path.st_ino) == inode_)
+  struct statx at_path;
+  if (statx(AT_FDCWD, host_path_.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &at_path) == 0 &&
+      makedev(at_path.stx_dev_major, at_path.stx_dev_minor) == device_ &&
+      at_path.stx_ino == inode_)
     return true;
   error_reason_ = "another program replaced or removed the file";
   return false;
