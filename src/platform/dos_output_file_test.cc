@@ -115,14 +115,35 @@ TEST_F(OutputFile, AReadOnlyFileIsRefusedAlsoForRoot) {
   }
 }
 
-TEST_F(OutputFile, AnyWriteBitMakesAFileWritable) {
-  drive.write_file("GROUP.TXT", "old");
-  fs::permissions(drive.host("GROUP.TXT"),
-                  fs::perms::owner_read | fs::perms::group_write);
-  auto file = create("T:\\GROUP.TXT", dos_file_mode::text);
-  ASSERT_TRUE(file) << reason;
-  put(*file, "new");
-  EXPECT_TRUE(file->close(reason));
+// A file without any write bit is read-only for everyone, as DOS's
+// attribute is; otherwise the user's own rights decide: root may replace
+// any file that has a write bit, its owner one with the owner's.
+TEST_F(OutputFile, AFileIsWritableByTheUsersOwnRights) {
+  struct row {
+    mode_t mode;
+    bool by_root;
+    bool by_owner;
+  };
+  const row rows[] = {
+      {0420, true, false},  // only the group may write
+      {0620, true, true},
+      {0200, true, true},
+      {0444, false, false},
+  };
+  const bool root = geteuid() == 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    drive.write_file("FILE.TXT", "old");
+    chmod(drive.host("FILE.TXT").c_str(), r.mode);
+    auto file = create("T:\\FILE.TXT", dos_file_mode::text);
+    EXPECT_EQ(file != nullptr, root ? r.by_root : r.by_owner) << reason;
+    if (file) {
+      put(*file, "new");
+      EXPECT_TRUE(file->close(reason)) << reason;
+    } else {
+      EXPECT_EQ(reason, "Permission denied");
+    }
+  }
 }
 
 TEST_F(OutputFile, WhatCannotBeCreatedFailsAndCreatesNothing) {
@@ -239,6 +260,8 @@ TEST_F(OutputFile, TheNewFileKeepsTheOldPermissionBits) {
     put(*file, "new");
     EXPECT_TRUE(file->close(reason));
     EXPECT_EQ(permission_bits(drive.host("OLD.TXT")), mode);
+    // Read as any user may: 0200 keeps even its owner from reading.
+    chmod(drive.host("OLD.TXT").c_str(), 0600);
     EXPECT_EQ(drive.read_file("OLD.TXT"), "new");
   }
   umask(before);
