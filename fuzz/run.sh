@@ -26,7 +26,10 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-artifacts="$PWD/$build/artifacts"
+case $build in
+  /*) artifacts="$build/artifacts" ;;
+  *) artifacts="$PWD/$build/artifacts" ;;
+esac
 mkdir -p "$artifacts"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
