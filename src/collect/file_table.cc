@@ -26,17 +26,6 @@ bool append_file_record(run_state& run, const char* name, int directory_number) 
   return true;
 }
 
-int compare_names(const char* a, const char* b) {
-  const auto* left = reinterpret_cast<const unsigned char*>(a);
-  const auto* right = reinterpret_cast<const unsigned char*>(b);
-  while (*left == *right && *right != 0) {
-    ++left;
-    ++right;
-  }
-  if (*left == *right) return 0;
-  return *left < *right ? -1 : 1;
-}
-
 // Stable, so that the same input always gives the same output bytes. What
 // the last sort left in order stays; the records appended since (the
 // offline ones) are sorted alone and merged in behind equal names, which is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "run_state.h"
 
 // Appends a record of `name` (at most 13 characters) under the directory
@@ -7,8 +9,10 @@
 // is counted in files_left_out and marks the run incomplete.
 bool append_file_record(run_state& run, const char* name, int directory_number);
 
-// Byte-wise order of two names, bytes unsigned: -1, 0 or +1.
-int compare_names(const char* a, const char* b);
+// Byte-wise order of two names, bytes unsigned: below, at or above 0.
+// strcmp compares bytes as unsigned char; inline, for the sort and the
+// lookup that call it for every comparison.
+inline int compare_names(const char* a, const char* b) { return std::strcmp(a, b); }
 
 // Sorts slots 0 .. file_count - 1 by name; equal names keep their order.
 void sort_file_table(run_state& run);
