@@ -12,7 +12,7 @@ dos_open_handle::~dos_open_handle() { close_handle(); }
 
 int dos_open_handle::close_handle() {
   if (handle_ < 0) return 0;
-  const int result = ::close(handle_);
+  const int result = host_calls.close(handle_);
   handle_ = -1;
   return result == 0 ? 0 : errno;
 }
@@ -74,7 +74,7 @@ dos_lock_result dos_binary_file::lock_region(int64_t offset, size_t size,
   lock.l_start = static_cast<off_t>(offset);
   lock.l_len = static_cast<off_t>(size);
   for (int waited = 0;; waited += poll_ms) {
-    if (fcntl(handle_, F_SETLK, &lock) == 0) return dos_lock_result::locked;
+    if (host_calls.lock(handle_, F_SETLK, &lock) == 0) return dos_lock_result::locked;
     if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
       error_reason_ = host_error_text(errno);
       return dos_lock_result::failed;
@@ -90,7 +90,7 @@ void dos_binary_file::unlock_region(int64_t offset, size_t size) {
   lock.l_whence = SEEK_SET;
   lock.l_start = static_cast<off_t>(offset);
   lock.l_len = static_cast<off_t>(size);
-  fcntl(handle_, F_SETLK, &lock);
+  host_calls.lock(handle_, F_SETLK, &lock);
 }
 
 dos_binary_file::dos_binary_file(int handle, std::string host_path,

@@ -39,8 +39,8 @@ bool stores_no_modes(int error) {
 int sync_folder(int folder) {
   const int handle = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return errno;
-  const int error = fsync(handle) != 0 ? errno : 0;
-  ::close(handle);
+  const int error = host_calls.fsync(handle) != 0 ? errno : 0;
+  host_calls.close(handle);
   return error;
 }
 
@@ -132,10 +132,10 @@ void dos_output_file::replace_target() {
     if (error_reason_.empty()) error_reason_ = host_error_text(error);
   };
   dos_replacement& how = *replacement_;
-  if (error_reason_.empty() && fchmod(handle_, how.permissions) != 0 &&
+  if (error_reason_.empty() && host_calls.fchmod(handle_, how.permissions) != 0 &&
       !stores_no_modes(errno))
     fail(errno);
-  if (error_reason_.empty() && fsync(handle_) != 0) fail(errno);
+  if (error_reason_.empty() && host_calls.fsync(handle_) != 0) fail(errno);
   if (int error = close_handle()) fail(error);
   if (!error_reason_.empty()) {
     discard();
@@ -185,7 +185,8 @@ std::vector<replace_problem> rename_outputs(std::vector<dos_replacement>& output
   std::vector<std::string> renamed_in;  // folders, each synced once
   for (dos_replacement& how : outputs) {
     const int folder = how.place->folder;
-    if (renameat(folder, how.temp_name.c_str(), folder, how.target_name.c_str()) != 0) {
+    if (host_calls.renameat(folder, how.temp_name.c_str(), folder,
+                            how.target_name.c_str()) != 0) {
       problems.push_back({how.shown_name, host_error_text(errno), false});
       unlinkat(folder, how.temp_name.c_str(), 0);
     } else if (std::find(renamed_in.begin(), renamed_in.end(), how.place->folder_path) ==

@@ -1,5 +1,6 @@
 #include "platform/host_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,11 @@ formatted_text::formatted_text(const char* format, va_list arguments) {
   }
   va_end(retry);
 }
+
+host_call_table host_calls = {
+    ::fchmod, ::fsync, ::renameat,
+    [](int handle, int command, struct flock* region) { return ::fcntl(handle, command, region); },
+    ::close};
 
 int write_all(int handle, const char* data, size_t size) {
   while (size > 0) {

@@ -3,7 +3,9 @@
 // Helpers shared by the files of the platform room only; nothing outside
 // src/platform includes this.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstdarg>
 #include <cstddef>
@@ -33,6 +35,19 @@ class formatted_text {
   const char* data_ = local_;
   size_t size_ = 0;
 };
+
+// The host calls that replacing an output and locking a record make, in
+// one table, so that a test can point one at a failing stand-in for the
+// faults no real source gives (a failing fsync, rename or lock). Nothing
+// else goes through it.
+struct host_call_table {
+  int (*fchmod)(int handle, mode_t mode);
+  int (*fsync)(int handle);
+  int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
+  int (*lock)(int handle, int command, struct flock* region);  // fcntl locks
+  int (*close)(int handle);
+};
+extern host_call_table host_calls;
 
 // Writes every byte, retrying short and interrupted writes; 0 or the errno.
 int write_all(int handle, const char* data, size_t size);

@@ -1,0 +1,136 @@
+// The faults no real source can give: a failing fchmod, fsync, rename,
+// lock or close, each in whole runs. The old outputs are kept (or, for a
+// folder sync after the renames, the new ones are in place), the message
+// says what, and the run ends with status 2.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host_support.h"
+#include "run_helpers.h"
+#include "temp_drive.h"
+
+namespace {
+
+int fails(int) {
+  errno = EIO;
+  return -1;
+}
+
+int fails_after_closing(int handle) {
+  ::close(handle);
+  errno = EIO;
+  return -1;
+}
+
+int fails_to_rename(int, const char*, int, const char*) {
+  errno = EIO;
+  return -1;
+}
+
+int fails_to_lock(int, int, struct flock*) {
+  errno = EIO;
+  return -1;
+}
+
+int fails_to_sync_a_folder(int handle) {
+  struct stat status;
+  if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) return fails(handle);
+  return ::fsync(handle);
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+// Puts the real calls back, whatever the test did.
+class HostCalls : public ::testing::Test {
+ protected:
+  void TearDown() override { host_calls = saved_; }
+
+ private:
+  host_call_table saved_ = host_calls;
+};
+
+TEST_F(HostCalls, AFailingCallInReplacingAnOutputKeepsTheOldOnes) {
+  struct row {
+    const char* title;
+    std::function<void()> break_call;
+  };
+  const row rows[] = {
+      {"fchmod", [] { host_calls.fchmod = [](int, mode_t) { return fails(0); }; }},
+      {"fsync", [] { host_calls.fsync = fails; }},
+      {"rename", [] { host_calls.renameat = fails_to_rename; }},
+      {"close", [] { host_calls.close = fails_after_closing; }},
+  };
+  const host_call_table real = host_calls;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+    write_old_outputs(drive);
+    drive.dos();
+    r.break_call();
+    const int status = run_on_drive(drive, {"FILES.CFG"});
+    host_calls = real;
+    EXPECT_EQ(status, 2);
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find("Cannot write T:\\OUT.IDX: Input/output error\r\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(count_of(console, "Cannot write"), 3) << console;
+    EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
+    EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+    EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
+    EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(HostCalls, AFailedFolderSyncSaysTheFileWasReplaced) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  write_old_outputs(drive);
+  drive.dos();
+  host_calls.fsync = fails_to_sync_a_folder;
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
+  const std::string console = drive.console_output();
+  for (const char* name : {"T:\\OUT.IDX", "T:\\OUT.DIR", "T:\\OUTT.IDX"}) {
+    EXPECT_NE(console.find(std::string(name) +
+                           " was replaced, but its folder could not be synced: "
+                           "Input/output error\r\n"),
+              std::string::npos)
+        << console;
+  }
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+}
+
+TEST_F(HostCalls, AFailingLockStopsThePassWithTheFmsFileAsItWas) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
+  drive.write_file("FILES.FMS", fms);
+  drive.dos();
+  host_calls.lock = fails_to_lock;
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+  EXPECT_NE(drive.console_output().find("Cannot lock T:\\FILES.FMS at byte 48: "
+                                        "Input/output error; the offline pass "
+                                        "stopped there\r\n"),
+            std::string::npos)
+      << drive.console_output();
+  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+}
+
+}  // namespace
