@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run->dir_table = {"T:\\FIRST.LST", "T:\\LIST.LST"};
 
   std::string failure;
-  const int count = scan_directory(*run, 1, failure);
+  const int count = scan_directory(*run, 2, failure);
 
   FUZZ_CHECK(count == run->file_count);
   FUZZ_CHECK(!run->incomplete);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(record.directory_number == 2);
     for (char c : name) FUZZ_CHECK(!(c >= 'a' && c <= 'z') && c != '\n');
   }
-  const std::string& entry = run->dir_table[1];
+  const std::string& entry = run->dir_list[1];
   FUZZ_CHECK(entry.size() <= 63);
   FUZZ_CHECK(entry.find('\0') == std::string::npos);
   if (size == 0) FUZZ_CHECK(entry == "T:\\LIST.LST");

@@ -34,11 +34,10 @@ pass_result run_pass(fuzz_drive& drive, const std::string& width) {
   offline_setup setup;
   prepare_offline(*run, "T:\\FILES.FMS", "T:\\OFFLINE.MAC", setup);
   setup.record_length = record_length;
-  const int position = run->dir_count();
   run->dir_table.push_back(setup.entry_text);
 
   pass_result result;
-  result.offline = offline_pass(*run, setup, position);
+  result.offline = offline_pass(*run, setup, run->dir_count());
   result.changes = run->deleted_count + run->replaced_count;
   result.file_count = run->file_count;
   FUZZ_CHECK(!run->incomplete);

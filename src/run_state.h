@@ -28,8 +28,12 @@ struct run_state {
   // The configuration file as the command line gives it.
   std::string config_file_name;
 
-  // Entry i has directory number i + 1.
+  // The directory entries as the configuration gave them, then the offline
+  // entry; never changed. Entry i has directory number i + 1.
   std::vector<std::string> dir_table;
+  // What the directory list shows for each directory number, line i for
+  // number i + 1: set by the scan of each entry and by the offline phase.
+  std::vector<std::string> dir_list;
   // The configuration line each entry came from (the drive line for the
   // drive entries), to say where a warning's cause is.
   std::vector<int> dir_line_numbers;
@@ -63,10 +67,16 @@ struct run_state {
   std::vector<config_warning> warnings;
 
   int dir_count() const { return static_cast<int>(dir_table.size()); }
+  const std::string& dir_entry(int number) const { return dir_table[number - 1]; }
+  // The directory list's line for directory `number`.
+  void set_dir_line(int number, const std::string& text) {
+    if (static_cast<int>(dir_list.size()) < number) dir_list.resize(number);
+    dir_list[number - 1] = text;
+  }
   // 0 for an entry that no configuration line gave.
-  int dir_line_number(int position) const {
-    return position < static_cast<int>(dir_line_numbers.size())
-               ? dir_line_numbers[position]
+  int dir_line_number(int number) const {
+    return number <= static_cast<int>(dir_line_numbers.size())
+               ? dir_line_numbers[number - 1]
                : 0;
   }
 };

@@ -11,21 +11,21 @@ namespace {
 constexpr int title_limit = 63;
 constexpr int name_line_limit = 14;
 
-int scan_wildcard_entry(run_state& run, int position, const std::string& spec,
+int scan_wildcard_entry(run_state& run, int number, const std::string& spec,
                         std::string& failure) {
   int count = 0;
   dos_find find;
   for (bool found = run.dos.find_first(spec.c_str(), dos_attribute_ordinary, find);
        found; found = run.dos.find_next(find)) {
-    if (append_file_record(run, find.name, position + 1)) ++count;
+    if (append_file_record(run, find.name, number)) ++count;
   }
   failure = find.failure;
   if (find.folder_missing)
-    note_config_warning(run, run.dir_line_number(position),
+    note_config_warning(run, run.dir_line_number(number),
                         "the folder of " + spec +
                             " does not exist: its files would count as offline");
-  std::string& entry = run.dir_table[position];
-  if (entry.size() > 3) entry.resize(3);
+  // The directory list shows the drive and its root: "C:\\".
+  run.set_dir_line(number, run.dir_entry(number).substr(0, 3));
   return count;
 }
 
@@ -38,9 +38,9 @@ void skip_rest_of_line(dos_text_reader& file) {
   }
 }
 
-int scan_list_file(run_state& run, int position, std::string& failure) {
-  std::string& entry = run.dir_table[position];
-  const std::string list_file_name = entry;
+// The directory list shows the list's title, or the entry when it has none.
+int scan_list_file(run_state& run, int number, std::string& failure) {
+  const std::string& list_file_name = run.dir_entry(number);
   std::string reason;
   std::unique_ptr<dos_text_reader> file =
       run.dos.open_text_read(list_file_name.c_str(), reason);
@@ -51,7 +51,7 @@ int scan_list_file(run_state& run, int position, std::string& failure) {
 
   char title[title_limit + 1];
   if (file->read_line(title, title_limit) > 0)
-    entry = strip_newline(upper_case(title));
+    run.set_dir_line(number, strip_newline(upper_case(title)));
 
   int count = 0;
   char line[name_line_limit + 1];
@@ -64,26 +64,27 @@ int scan_list_file(run_state& run, int position, std::string& failure) {
       line[file_name_max] = '\0';
       skip_rest_of_line(*file);
     }
-    if (append_file_record(run, strip_newline(upper_case(line)), position + 1))
+    if (append_file_record(run, strip_newline(upper_case(line)), number))
       ++count;
   }
   if (file->failed()) failure = "read error: " + file->error_reason();
   return count;
 }
 
-// The scan of the entry at `position` and why it may have missed files.
-int scan_entry(run_state& run, int position, std::string& failure) {
+// The scan of the entry of directory `number` and why it may have missed
+// files.
+int scan_entry(run_state& run, int number, std::string& failure) {
   std::string full;
   std::string reason;
-  if (!run.dos.full_path(run.dir_table[position].c_str(), full, &reason)) {
+  if (!run.dos.full_path(run.dir_entry(number).c_str(), full, &reason)) {
     failure = "no full path can be formed: " + reason;
     return 0;
   }
   dos_path_parts parts;
   split_path(full.c_str(), parts);
   if (has_wildcard(parts.base_name.c_str()) || has_wildcard(parts.extension.c_str()))
-    return scan_wildcard_entry(run, position, full, failure);
-  return scan_list_file(run, position, failure);
+    return scan_wildcard_entry(run, number, full, failure);
+  return scan_list_file(run, number, failure);
 }
 
 }  // namespace
@@ -92,10 +93,11 @@ bool has_wildcard(const char* text) {
   return std::strpbrk(text, "?*") != nullptr;
 }
 
-int scan_directory(run_state& run, int position, std::string& failure) {
+int scan_directory(run_state& run, int number, std::string& failure) {
   failure.clear();
+  run.set_dir_line(number, run.dir_entry(number));
   const int64_t left_out_before = run.files_left_out;
-  const int count = scan_entry(run, position, failure);
+  const int count = scan_entry(run, number, failure);
   const int64_t left_out = run.files_left_out - left_out_before;
   if (failure.empty() && left_out > 0)
     failure = std::to_string(left_out) + " files left out: the file table holds " +

@@ -49,7 +49,7 @@ class ScanDirectory : public ::testing::Test {
   int scan(const std::string& entry) {
     run = std::make_unique<run_state>(drive.dos());
     run->dir_table = {"FIRST.LST", entry};
-    return scan_directory(*run, 1, failure);
+    return scan_directory(*run, 2, failure);
   }
 
   temp_drive drive;
@@ -77,7 +77,7 @@ TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
   for (const row& r : rows) {
     EXPECT_EQ(scan(r.entry), static_cast<int>(r.files.size())) << r.entry;
     EXPECT_EQ(records(*run), r.files) << r.entry;
-    EXPECT_EQ(run->dir_table[1], r.text_after) << r.entry;
+    EXPECT_EQ(run->dir_list[1], r.text_after) << r.entry;
     EXPECT_EQ(failure, "") << r.entry;
   }
 }
@@ -116,7 +116,7 @@ TEST_F(ScanDirectory, EntriesThatCannotBeScannedWholeSayWhy) {
   for (const row& r : rows) {
     EXPECT_EQ(scan(r.entry), 0) << r.entry;
     EXPECT_EQ(failure, r.failure) << r.entry;
-    EXPECT_EQ(run->dir_table[1], r.text_after) << r.entry;
+    EXPECT_EQ(run->dir_list[1], r.text_after) << r.entry;
     EXPECT_EQ(run->file_count, 0);
   }
 }
@@ -128,7 +128,7 @@ TEST_F(ScanDirectory, AFolderWithoutReadPermissionSaysWhy) {
   const std::string failure_seen = as_unprivileged_user([&] {
     std::string why;
     run->dir_table = {"T:\\SECRET\\*.*"};
-    scan_directory(*run, 0, why);
+    scan_directory(*run, 1, why);
     return why;
   });
   EXPECT_EQ(failure_seen, "the folder T:\\SECRET cannot be read: Permission denied");
@@ -150,9 +150,9 @@ TEST_P(ListFile, GivesTitleAndNames) {
   run_state run(drive.dos());
   run.dir_table = {"T:\\LISTS\\CD1.LST"};
   std::string failure;
-  EXPECT_EQ(scan_directory(run, 0, failure), static_cast<int>(c.names.size()));
+  EXPECT_EQ(scan_directory(run, 1, failure), static_cast<int>(c.names.size()));
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(run.dir_table[0], c.text_after);
+  EXPECT_EQ(run.dir_list[0], c.text_after);
   collected expected;
   for (const std::string& name : c.names) expected.emplace_back(name, 1);
   EXPECT_EQ(records(run), expected);
@@ -207,7 +207,7 @@ TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
   for (int i = 0; i < file_table_capacity - 1; ++i)
     ASSERT_TRUE(append_file_record(run, "EARLIER.ZIP", 1));
   std::string failure;
-  EXPECT_EQ(scan_directory(run, 0, failure), 1);
+  EXPECT_EQ(scan_directory(run, 1, failure), 1);
   EXPECT_EQ(run.files_left_out, 2);
   EXPECT_TRUE(run.incomplete);
   EXPECT_EQ(failure, "2 files left out: the file table holds 16384 files");
@@ -219,8 +219,8 @@ TEST(ListFileEntry, ReadErrorEndsTheListAndSaysWhy) {
   run_state run(drive.dos());
   run.dir_table = {"P:\\MEM"};
   std::string failure;
-  EXPECT_EQ(scan_directory(run, 0, failure), 0);
-  EXPECT_EQ(run.dir_table[0], "P:\\MEM");
+  EXPECT_EQ(scan_directory(run, 1, failure), 0);
+  EXPECT_EQ(run.dir_list[0], "P:\\MEM");
   EXPECT_EQ(failure, "read error: Input/output error");
 }
 

@@ -87,11 +87,11 @@ bool dos_path_argument(dos_system& dos, const char* argument, std::string& path)
 int collect_files(run_state& run) {
   int failures = 0;
   const int configured = run.dir_count();
-  for (int position = 0; position < configured; ++position) {
-    const std::string shown = run.dir_table[position];
+  for (int number = 1; number <= configured; ++number) {
+    const std::string& shown = run.dir_entry(number);
     run.dos.print("Getting files in %s... ", shown.c_str());
     std::string failure;
-    int found = scan_directory(run, position, failure);
+    int found = scan_directory(run, number, failure);
     run.dos.print("%d files found\n", found);
     if (failure.empty()) continue;
     report_problem(run, "Cannot scan %s: %s", shown.c_str(), failure.c_str());
@@ -108,8 +108,9 @@ void run_offline_phase(run_state& run, const char* fms_file,
   prepare_offline(run, fms_file, macro_file, setup);
   setup.record_length = record_length;
   run.dos.print("Getting offline files in %s... ", setup.fms_path.c_str());
-  const int position = run.dir_count();
   run.dir_table.push_back(setup.entry_text);
+  const int number = run.dir_count();
+  run.set_dir_line(number, setup.entry_text);
   if (setup.fms_path_formed) run.dos.protect_input(setup.fms_path.c_str());
   long long offline = 0;
   if (scan_failures > 0) {
@@ -119,9 +120,9 @@ void run_offline_phase(run_state& run, const char* fms_file,
                    "for files a scan missed; the files already marked "
                    "offline are listed",
                    scan_failures);
-    offline = list_offline_files(run, setup, position);
+    offline = list_offline_files(run, setup, number);
   } else {
-    offline = offline_pass(run, setup, position);
+    offline = offline_pass(run, setup, number);
   }
   run.dos.print("%lld files offline\n", offline);
   run.dos.print("%lld files replaced, %lld files deleted\n",
@@ -178,6 +179,7 @@ void release_tables(run_state& run) {
   std::vector<file_record>().swap(run.file_store);
   for (std::string& entry : run.dir_table) std::string().swap(entry);
   run.dir_table.clear();
+  run.dir_list.clear();
 }
 
 // In the order of the configuration's lines, whichever phase found them.

@@ -265,7 +265,7 @@ void prepare_offline(run_state& run, const char* fms_file,
 
 namespace {
 
-int64_t visit_fms_file(run_state& run, const offline_setup& setup, int position,
+int64_t visit_fms_file(run_state& run, const offline_setup& setup, int number,
                        bool listing_only) {
   std::string reason = setup.fms_path_problem;
   std::unique_ptr<dos_binary_file> file;
@@ -283,7 +283,7 @@ int64_t visit_fms_file(run_state& run, const offline_setup& setup, int position,
                 *file,
                 setup.record_length,
                 run.file_count,
-                position + 1,
+                number,
                 setup.lock_wait_ms,
                 listing_only};
   const bool completed = visit_records(pass);
@@ -297,13 +297,13 @@ int64_t visit_fms_file(run_state& run, const offline_setup& setup, int position,
 
 }  // namespace
 
-int64_t offline_pass(run_state& run, const offline_setup& setup, int position) {
-  return visit_fms_file(run, setup, position, false);
+int64_t offline_pass(run_state& run, const offline_setup& setup, int number) {
+  return visit_fms_file(run, setup, number, false);
 }
 
 int64_t list_offline_files(run_state& run, const offline_setup& setup,
-                           int position) {
-  return visit_fms_file(run, setup, position, true);
+                           int number) {
+  return visit_fms_file(run, setup, number, true);
 }
 
 void spinner_step(dos_system& dos, int& spinner_index) {

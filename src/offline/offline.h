@@ -26,20 +26,20 @@ void prepare_offline(run_state& run, const char* fms_file,
                      const char* macro_file, offline_setup& setup);
 
 // Marks and unmarks FMS records in place and appends a record under
-// directory number position + 1 for every offline file; returns the
+// directory number `number` for every offline file; returns the
 // offline count. Needs the setup's record_length from read_record_length
 // and the file table sorted. An FMS file that cannot be opened, a failing
 // read or write and a lock held too long each stop the pass with a
 // message and mark the run incomplete. Only mark bytes are written, each
 // under a lock on its record, from the record as it is then.
-int64_t offline_pass(run_state& run, const offline_setup& setup, int position);
+int64_t offline_pass(run_state& run, const offline_setup& setup, int number);
 
 // After a scan that was not whole, when no mark may change: appends a
-// record under directory number position + 1 for every record already
+// record under directory number `number` for every record already
 // marked offline whose name was not collected, as the last whole run left
 // them; returns their count. The FMS file is only read.
 int64_t list_offline_files(run_state& run, const offline_setup& setup,
-                           int position);
+                           int number);
 
 // Shows the next of the spinner's four characters and a backspace; the
 // index, 0 at first, says which.

@@ -48,9 +48,8 @@ int64_t run_pass(run_state& run, const char* fms_file, const char* width = "0",
   prepare_offline(run, fms_file, "T:\\OFFLINE.MAC", setup);
   setup.record_length = record_length_of(width);
   setup.lock_wait_ms = lock_wait_ms;
-  const int position = run.dir_count();
   run.dir_table.push_back(setup.entry_text);
-  return offline_pass(run, setup, position);
+  return offline_pass(run, setup, run.dir_count());
 }
 
 // Names of the records from slot `first` on, each checked to carry the

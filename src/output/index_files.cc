@@ -46,7 +46,7 @@ void write_dirlist(run_state& run, const char* file_name) {
       create_output_file(run, file_name, dos_file_mode::text);
   if (!file) return;
   // "%-63s.\n": the text, padded to 63 columns and never cut.
-  for (const std::string& entry : run.dir_table) {
+  for (const std::string& entry : run.dir_list) {
     std::string line = entry;
     if (line.size() < 63) line.resize(63, ' ');
     line += ".\n";

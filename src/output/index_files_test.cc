@@ -89,7 +89,7 @@ TEST_F(IndexFiles, ALongNameIndexComesOutWholeAndInOrder) {
 
 TEST_F(IndexFiles, DirectoryListLinesArePaddedAndNeverCut) {
   const std::string long_text = "M! T:\\" + std::string(80, 'P');
-  run.dir_table = {"T:\\", "", long_text};
+  run.dir_list = {"T:\\", "", long_text};
   write_dirlist(run, "T:\\FILES.DIR");
   EXPECT_EQ(drive.read_file("FILES.DIR"),
             "T:\\" + std::string(60, ' ') + ".\r\n" + std::string(63, ' ') + ".\r\n" +
@@ -108,7 +108,7 @@ TEST_F(IndexFiles, EmptyTablesTruncateExistingFiles) {
 
 TEST_F(IndexFiles, SameNameForBothLeavesTheDirectoryList) {
   append_file_record(run, "A.ZIP", 1);
-  run.dir_table = {"T:\\"};
+  run.dir_list = {"T:\\"};
   write_name_index(run, "T:\\SAME.TXT");
   write_dirlist(run, "T:\\SAME.TXT");
   EXPECT_EQ(drive.read_file("SAME.TXT"), "T:\\" + std::string(60, ' ') + ".\r\n");
