@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 
 dos_open_handle::~dos_open_handle() { close_handle(); }
 

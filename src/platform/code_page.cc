@@ -10,7 +10,7 @@
 #include <utf8proc.h>
 
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/dos_text.h"
+#include "platform/host_calls.h"
 
 void dos_system::print(const char* format, ...) {
   va_list arguments;

@@ -1,7 +1,11 @@
 #pragma once
 
 // The platform's own: host directories as DOS sees them, each listed once
-// a run. Nothing outside src/platform includes this.
+// a run, and the outputs that wait to replace their files. Nothing outside
+// src/platform includes this, and the build keeps it so.
+#ifndef TARVOLIN_PLATFORM_ROOM
+#error "platform/directory_cache.h is private to the platform room: include platform/dos.h"
+#endif
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 
 class dos_code_page;
 
@@ -71,3 +75,16 @@ struct dos_replacement {
   // Where a closed file waits for the others; null: renamed at its close.
   dos_held_outputs* held = nullptr;
 };
+
+// What went wrong in replacing an output: not renamed, or renamed but its
+// folder not synced.
+struct replace_problem {
+  std::string shown_name;
+  std::string reason;
+  bool replaced;
+};
+// Renames complete hidden files over their targets, one after the other,
+// then syncs each folder once.
+std::vector<replace_problem> rename_outputs(std::vector<dos_replacement>& outputs);
+// Removes hidden files that are not to replace anything.
+void discard_outputs(std::vector<dos_replacement>& outputs);

@@ -1,7 +1,10 @@
 #pragma once
 
 // The platform's own: how host names become DOS names. Nothing outside
-// src/platform includes this.
+// src/platform includes this, and the build keeps it so.
+#ifndef TARVOLIN_PLATFORM_ROOM
+#error "platform/dos_names.h is private to the platform room: include platform/dos.h"
+#endif
 
 #include <string>
 #include <string_view>

@@ -10,7 +10,9 @@
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/dos_text.h"
+#include "platform/host_calls.h"
+#include "platform/stop_signals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/dos_text.h"
 
 // The listing keeps the ordinary files in DOS-name order already, so a
 // search only filters.

@@ -4,7 +4,8 @@
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/dos_text.h"
+#include "platform/host_calls.h"
 
 // A path that names a folder lists it whole; any other path is a folder
 // and a pattern, as a directory search takes it.

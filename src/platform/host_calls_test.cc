@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 #include "run_helpers.h"
 #include "temp_drive.h"
 

@@ -5,7 +5,8 @@
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
-#include "platform/host_support.h"
+#include "platform/dos_text.h"
+#include "platform/host_calls.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/stop_signals.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/host_calls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "platform/dos.h"
-#include "platform/host_support.h"
+#include "platform/dos_text.h"
 
 namespace {
 

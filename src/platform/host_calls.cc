@@ -1,0 +1,38 @@
+#include "platform/host_calls.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+host_call_table host_calls = {
+    ::fchmod, ::fsync, ::renameat,
+    [](int handle, int command, struct flock* region) { return ::fcntl(handle, command, region); },
+    ::close};
+
+int write_all(int handle, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(handle, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+std::string host_error_text(int error) { return strerror(error); }
+
+std::string parent_of(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+std::string host_child(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}

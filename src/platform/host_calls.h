@@ -1,0 +1,62 @@
+#pragma once
+
+// The platform room's own; nothing outside src/platform includes this, and
+// the build keeps it so.
+#ifndef TARVOLIN_PLATFORM_ROOM
+#error "platform/host_calls.h is private to the platform room: include platform/dos.h"
+#endif
+
+// The host's own calls and paths, and the walk that opens every file of a
+// run from an open folder.
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// The host calls that replacing an output and locking a record make, in
+// one table, so that a test can point one at a failing stand-in for the
+// faults no real source gives (a failing fsync, rename or lock). Nothing
+// else goes through it.
+struct host_call_table {
+  int (*fchmod)(int handle, mode_t mode);
+  int (*fsync)(int handle);
+  int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
+  int (*lock)(int handle, int command, struct flock* region);  // fcntl locks
+  int (*close)(int handle);
+};
+extern host_call_table host_calls;
+
+// Writes every byte, retrying short and interrupted writes; 0 or the errno.
+int write_all(int handle, const char* data, size_t size);
+
+// The host's reason text for an errno value.
+std::string host_error_text(int error);
+
+// The folder that holds a host path: "/" for a name in the root, "." for
+// a bare name.
+std::string parent_of(const std::string& host_path);
+
+// `directory` + "/" + `name`, without doubling the separator after "/".
+std::string host_child(const std::string& directory, const std::string& name);
+
+// A host path walked a step at a time from an open folder, every link on
+// the way judged and followed: `folder` (an O_PATH handle, closed with
+// this value) holds the last step, `name`, which may not exist yet.
+struct walked_path {
+  walked_path() = default;
+  walked_path(const walked_path&) = delete;
+  walked_path& operator=(const walked_path&) = delete;
+  ~walked_path();
+
+  int folder = -1;
+  std::string name;
+  std::string folder_path;  // the folder's host path, for messages and listings
+};
+
+// Walks `host_path`. In a folder that anyone may write and that has the
+// sticky bit, a symbolic link is followed only when it belongs to this
+// user or to the folder's owner (the rule of Linux's protected_symlinks).
+// False, with the reason, when the way cannot be taken.
+bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason);
