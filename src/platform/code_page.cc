@@ -41,12 +41,12 @@ void append_utf8(std::string& out, char32_t character) {
 
 }  // namespace
 
+// Case comes from the Unicode tables alone, once a page is loaded.
 dos_code_page::dos_code_page() {
-  for (int byte = 0; byte < 0x80; ++byte) {
-    characters_[byte] = static_cast<char32_t>(byte);
-    upper_[byte] = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+  for (int byte = 0; byte < 0x100; ++byte) {
+    if (byte < 0x80) characters_[byte] = static_cast<char32_t>(byte);
+    upper_[byte] = static_cast<char>(byte);
   }
-  for (int byte = 0x80; byte < 0x100; ++byte) upper_[byte] = static_cast<char>(byte);
 }
 
 bool dos_code_page::load(int number, std::string& reason) {

@@ -22,7 +22,7 @@ constexpr unsigned dos_attribute_ordinary = 0x20;  // ordinary files only
 // Bytes below 0x80 are ASCII in each.
 class dos_code_page {
  public:
-  dos_code_page();  // ASCII only, until a page is loaded
+  dos_code_page();  // ASCII characters and no case, until a page is loaded
   // False, with the reason, for another number or when the host cannot
   // convert the page.
   bool load(int number, std::string& reason);

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -31,17 +31,12 @@ std::vector<std::string> absolute_steps(const std::string& host_path) {
   std::string path = host_path;
   if (path.empty() || path[0] != '/') path = working_directory() + "/" + path;
   std::vector<std::string> steps;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string step = path.substr(start, end - start);
+  for (const std::string& step : path_steps(path, "/")) {
     if (step == "..") {
       if (!steps.empty()) steps.pop_back();
-    } else if (!step.empty() && step != ".") {
+    } else if (step != ".") {
       steps.push_back(step);
     }
-    start = end + 1;
   }
   return steps;
 }
@@ -95,13 +90,7 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
   // Each step below the root shows as its DOS name in its parent's listing.
   drive& disk = drives_[current_drive_];
   std::string host = disk.host_root;
-  size_t start = deepest;
-  while (start < here.size()) {
-    size_t end = here.find('/', start);
-    if (end == std::string::npos) end = here.size();
-    std::string step = here.substr(start, end - start);
-    start = end + 1;
-    if (step.empty()) continue;
+  for (const std::string& step : path_steps(here.substr(deepest), "/")) {
     std::string dos_name = step;
     for (const dos_dir_entry& entry : directories_->read(host).entries) {
       if (entry.host_name == step) dos_name = entry.dos_name;

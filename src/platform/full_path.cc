@@ -1,10 +1,9 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_text.h"
 
 namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 int drive_index(char letter) {
   if (letter >= 'A' && letter <= 'Z') return letter - 'A';
@@ -15,18 +14,13 @@ int drive_index(char letter) {
 // Adds the steps of `path` to `steps`; "." is dropped and ".." removes the
 // step before it. False when ".." would climb above the root.
 bool add_steps(const std::string& path, std::vector<std::string>& steps) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = start;
-    while (end < path.size() && !is_separator(path[end])) ++end;
-    std::string step = path.substr(start, end - start);
+  for (const std::string& step : path_steps(path, "\\/")) {
     if (step == "..") {
       if (steps.empty()) return false;
       steps.pop_back();
-    } else if (!step.empty() && step != ".") {
+    } else if (step != ".") {
       steps.push_back(step);
     }
-    start = end + 1;
   }
   return true;
 }
@@ -51,7 +45,7 @@ bool dos_system::full_path(const char* path, std::string& full,
   if (path[0] == '\0') return fail("the name is empty");
   if (drive_number < 0) return fail("there is no drive at all");
   std::vector<std::string> steps;
-  bool rooted = !rest.empty() && is_separator(rest[0]);
+  bool rooted = !rest.empty() && is_dos_separator(rest[0]);
   if (!rooted) {
     // A missing drive has no current directory to start from.
     if (!drives_[drive_number].exists)

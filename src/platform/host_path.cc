@@ -48,14 +48,10 @@ bool dos_system::host_path(const std::string& full, std::string& host,
   const drive& disk = drives_[full[0] - 'A'];
   if (!disk.exists) return false;
   std::string path = disk.host_root;
-  // Past the "X:\" every step is separated by one "\".
-  size_t start = 3;
-  while (start < full.size()) {
-    size_t end = full.find('\\', start);
-    if (end == std::string::npos) end = full.size();
-    const size_t step_start = start;
-    const std::string step = full.substr(start, end - start);
-    start = end + 1;
+  std::string dos_folder = full.substr(0, 3);  // "X:\", then each step walked
+  for (const std::string& step : path_steps(full.substr(3), "\\")) {
+    const std::string folder_shown = dos_folder;
+    dos_folder += (dos_folder.size() > 3 ? "\\" : "") + step;
     if (has_exact_name(directories_->listed(path), path, step)) {
       path = host_child(path, step);
       continue;
@@ -63,8 +59,7 @@ bool dos_system::host_path(const std::string& full, std::string& host,
     const dos_listing& folder = directories_->read(path);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
-      *unreadable = unreadable_folder_text(
-          full.substr(0, std::max<size_t>(step_start - 1, 3)), folder.error);
+      *unreadable = unreadable_folder_text(folder_shown, folder.error);
     // A step not found keeps its text: a created file gets that name.
     const dos_dir_entry* entry = find_step(folder.entries, step, code_page_);
     path = host_child(path, entry ? std::string(entry->host_name) : code_page_.to_utf8(step));

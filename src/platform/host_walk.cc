@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/host_calls.h"
 
 namespace {
@@ -31,14 +32,7 @@ bool may_follow(int folder, const struct stat& link) {
 
 // The steps of a path, the first one last, ready to be taken from the back.
 void push_steps(const std::string& path, std::vector<std::string>& to_walk) {
-  std::vector<std::string> steps;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) steps.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string> steps = path_steps(path, "/");
   to_walk.insert(to_walk.end(), steps.rbegin(), steps.rend());
 }
 

@@ -1,10 +1,5 @@
 #include "platform/dos.h"
-
-namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
+#include "platform/dos_text.h"
 
 void split_path(const char* path, dos_path_parts& parts) {
   std::string rest = path;
@@ -25,7 +20,7 @@ void split_path(const char* path, dos_path_parts& parts) {
 
 std::string join_path(const dos_path_parts& parts) {
   std::string path = parts.drive + parts.directory;
-  if (!parts.directory.empty() && !is_separator(parts.directory.back())) {
+  if (!parts.directory.empty() && !is_dos_separator(parts.directory.back())) {
     path += '\\';
   }
   path += parts.base_name;
