@@ -8,15 +8,6 @@
 #include "platform/dos.h"
 #include "platform/host_calls.h"
 
-dos_open_handle::~dos_open_handle() { close_handle(); }
-
-int dos_open_handle::close_handle() {
-  if (handle_ < 0) return 0;
-  const int result = host_calls.close(handle_);
-  handle_ = -1;
-  return result == 0 ? 0 : errno;
-}
-
 int64_t dos_binary_file::length() {
   struct stat status;
   if (fstat(handle_, &status) != 0) {
@@ -120,41 +111,6 @@ bool dos_binary_file::close() {
   return error == 0;
 }
 
-// The path walked a step at a time, its last step opened from its folder
-// without following a link: what was judged on the way is what is opened.
-// A device is refused before it is opened when asked (opening one may wait,
-// and reading one may never end); a pipe is never waited for.
-int dos_system::open_input(const char* path, int access, bool devices_refused,
-                           std::string& host, std::string& reason) {
-  if (!resolve(path, host, reason)) return -1;
-  walked_path walked;
-  if (!walk_host_path(host, walked, reason)) return -1;
-  struct stat status;
-  if (fstatat(walked.folder, walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    reason = host_error_text(errno);
-    return -1;
-  }
-  if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    reason = "it is a device, not a file";
-    return -1;
-  }
-  const int handle = openat(walked.folder, walked.name.c_str(),
-                            access | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-  if (handle < 0) {
-    reason = host_error_text(errno);
-    return -1;
-  }
-  int error = fstat(handle, &status) != 0 ? errno : 0;
-  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  if (error == 0 && devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
-    error = ENODEV;
-  // Root may write any file; DOS refuses one without a write bit.
-  if (error == 0 && (access & O_ACCMODE) != O_RDONLY && (status.st_mode & 0222) == 0)
-    error = EACCES;
-  if (!keep_input(handle, error, path, reason)) return -1;
-  return handle;
-}
-
 std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
                                                          bool update,
                                                          std::string& reason) {
@@ -178,41 +134,4 @@ std::unique_ptr<dos_binary_file> dos_system::open_binary_update(
 std::unique_ptr<dos_binary_file> dos_system::open_binary_read(
     const char* path, std::string& reason) {
   return open_binary(path, false, reason);
-}
-
-bool dos_system::exists(const char* path) {
-  std::string host, reason;
-  struct stat status;
-  return resolve(path, host, reason) && lstat(host.c_str(), &status) == 0;
-}
-
-void dos_system::protect_input(const char* path) {
-  std::string host, reason;
-  struct stat status;
-  if (!resolve(path, host, reason) || stat(host.c_str(), &status) != 0) return;
-  inputs_.push_back({static_cast<uint64_t>(status.st_dev),
-                     static_cast<uint64_t>(status.st_ino), path});
-}
-
-bool dos_system::keep_input(int handle, int error, const char* path,
-                            std::string& reason) {
-  struct stat status;
-  if (error == 0 && fstat(handle, &status) != 0) error = errno;
-  if (error != 0) {
-    ::close(handle);
-    reason = host_error_text(error);
-    return false;
-  }
-  inputs_.push_back({static_cast<uint64_t>(status.st_dev),
-                     static_cast<uint64_t>(status.st_ino), path});
-  return true;
-}
-
-const dos_system::input_file* dos_system::input_like(const struct stat& status) const {
-  for (const input_file& input : inputs_) {
-    if (input.device == static_cast<uint64_t>(status.st_dev) &&
-        input.inode == static_cast<uint64_t>(status.st_ino))
-      return &input;
-  }
-  return nullptr;
 }

@@ -151,6 +151,7 @@ class dos_text_reader : private dos_open_handle {
 enum class dos_file_mode { text, binary };
 
 struct dos_replacement;
+struct walked_path;
 class directory_cache;
 
 // A file created or truncated for writing ("wt" or "wb"). A regular file
@@ -354,6 +355,13 @@ class dos_system {
   // Keeps a file just opened as an input of the run; unless `error` (an
   // errno) says it is not to be used, and then closes it, with the reason.
   bool keep_input(int handle, int error, const char* path, std::string& reason);
+  // Why an output may not be written at the walked place (`existing` is
+  // what is there, or null), or empty; and the opener of a regular one.
+  std::string output_refusal(const char* path, const std::string& host,
+                             const walked_path& place, const struct stat* existing);
+  std::unique_ptr<dos_output_file> open_replacing_output(
+      const char* path, std::unique_ptr<walked_path> place, const struct stat* existing,
+      dos_file_mode mode, std::string& reason);
   // The folder of the output `path` (host path `host`, whose links lead
   // into `host_folder`) as the user should see it.
   std::string shown_folder(const char* path, const std::string& host,

@@ -242,83 +242,106 @@ void dos_system::discard_held_outputs() {
   discard_outputs(held_outputs_);
 }
 
-// A refused file is neither created nor changed. The path is walked a step
-// at a time and the file made from its open folder, so that the links
-// judged on the way are the links followed. The write bits are tested by
-// hand because root passes every permission check, and DOS refuses a
-// read-only file to everyone.
-std::unique_ptr<dos_output_file> dos_system::create_output(
-    const char* path, dos_file_mode mode, std::string& reason) {
-  auto refuse = [&reason](int error) {
-    reason = host_error_text(error);
-    return nullptr;
-  };
-  std::string host;
-  if (!resolve(path, host, reason)) return nullptr;
+// Why an output may not be written at the walked place, or empty: a name
+// with a wildcard, an input of the run, a link that appeared since the
+// walk, a folder, a file without a write bit or one the user may not write,
+// a folder that cannot be written. The write bits are tested by hand
+// because root passes every permission check, and DOS refuses a read-only
+// file to everyone.
+std::string dos_system::output_refusal(const char* path, const std::string& host,
+                                       const walked_path& place,
+                                       const struct stat* existing) {
   // DOS cannot create a name that holds a wildcard.
-  if (names_wildcard(host)) return refuse(EINVAL);
-  directories_->forget_parent_of(host);
-  auto place = std::make_unique<walked_path>();
-  if (!walk_host_path(host, *place, reason)) return nullptr;
-  const int folder = place->folder;
-  const std::string& name = place->name;
-
-  struct stat status;
-  const bool exists = fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) return refuse(errno);
-  if (exists) {
-    if (const input_file* input = input_like(status)) {
-      reason = "it is the input file " + input->name;
-      return nullptr;
-    }
-    // A link that appeared since the walk is not followed.
-    if (S_ISLNK(status.st_mode)) return refuse(ELOOP);
-    if (S_ISDIR(status.st_mode)) return refuse(EISDIR);
-    if ((status.st_mode & 0222) == 0) return refuse(EACCES);
-    if (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return refuse(errno);
+  if (names_wildcard(host)) return host_error_text(EINVAL);
+  if (existing != nullptr) {
+    if (const input_file* input = input_like(*existing))
+      return "it is the input file " + input->name;
+    if (S_ISLNK(existing->st_mode)) return host_error_text(ELOOP);
+    if (S_ISDIR(existing->st_mode)) return host_error_text(EISDIR);
+    if ((existing->st_mode & 0222) == 0) return host_error_text(EACCES);
+    if (faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS) != 0)
+      return host_error_text(errno);
+    // A device or a pipe is written straight, in place.
+    if (!S_ISREG(existing->st_mode)) return "";
   }
-
-  // A device or a pipe cannot be replaced, only written.
-  const bool straight = exists && !S_ISREG(status.st_mode);
   // A new name needs the folder's write right, for the hidden file and the
   // rename; the host's "Permission denied" alone would seem to be about
   // the file.
-  if (!straight && faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    reason = "its folder " + shown_folder(path, host, place->folder_path) +
-             " cannot be written: " + host_error_text(errno);
+  if (faccessat(place.folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    return "its folder " + shown_folder(path, host, place.folder_path) +
+           " cannot be written: " + host_error_text(errno);
+  return "";
+}
+
+namespace {
+
+// A device or a pipe cannot be replaced, only written.
+std::unique_ptr<dos_output_file> open_straight_output(const walked_path& place,
+                                                      const struct stat& existing,
+                                                      dos_file_mode mode,
+                                                      std::string& reason) {
+  int handle;
+  if (int error = open_straight(place.folder, place.name, handle)) {
+    reason = error == ENXIO && S_ISFIFO(existing.st_mode) ? "it is a pipe that no program reads"
+                                                           : host_error_text(error);
     return nullptr;
   }
-  // Checked as a run checks it, but neither made nor opened: even opening
-  // a pipe would end its reader's input.
-  if (writes_nothing_) return std::make_unique<dos_output_file>(-1, mode);
-  if (straight) {
-    int handle;
-    if (int error = open_straight(folder, name, handle)) {
-      if (error == ENXIO && S_ISFIFO(status.st_mode)) {
-        reason = "it is a pipe that no program reads";
-        return nullptr;
-      }
-      return refuse(error);
-    }
-    return std::make_unique<dos_output_file>(handle, mode);
-  }
+  return std::make_unique<dos_output_file>(handle, mode);
+}
 
-  // Hidden, so that no directory search sees it; named at once for a stop
-  // signal to remove.
+}  // namespace
+
+// A regular file is written to a hidden file beside its target, which is
+// renamed over it once whole.
+std::unique_ptr<dos_output_file> dos_system::open_replacing_output(
+    const char* path, std::unique_ptr<walked_path> place, const struct stat* existing,
+    dos_file_mode mode, std::string& reason) {
   auto how = std::make_unique<dos_replacement>();
   int handle;
   {
+    // Named at once for a stop signal to remove.
     stop_signals_held held;
-    handle = create_hidden_file(folder, name, how->temp_name);
-    if (handle < 0) return refuse(errno);
-    how->temp_slot = hold_temp_name(folder, how->temp_name);
+    handle = create_hidden_file(place->folder, place->name, how->temp_name);
+    if (handle < 0) {
+      reason = host_error_text(errno);
+      return nullptr;
+    }
+    how->temp_slot = hold_temp_name(place->folder, how->temp_name);
   }
-  how->target_name = name;
+  how->target_name = place->name;
   how->shown_name = path;
-  how->permissions = exists ? status.st_mode & 0777 : 0666 & ~current_umask();
+  how->permissions = existing != nullptr ? existing->st_mode & 0777 : 0666 & ~current_umask();
   how->directories = directories_.get();
   if (holding_outputs_) how->held = &held_outputs_;
   how->place = std::move(place);
   forget_target(*how);
   return std::make_unique<dos_output_file>(handle, mode, std::move(how));
+}
+
+// A refused file is neither created nor changed. The path is walked a step
+// at a time and the file made from its open folder, so that the links
+// judged on the way are the links followed.
+std::unique_ptr<dos_output_file> dos_system::create_output(
+    const char* path, dos_file_mode mode, std::string& reason) {
+  std::string host;
+  if (!resolve(path, host, reason)) return nullptr;
+  directories_->forget_parent_of(host);
+  auto place = std::make_unique<walked_path>();
+  if (!walk_host_path(host, *place, reason)) return nullptr;
+  struct stat status;
+  const bool exists = fstatat(place->folder, place->name.c_str(), &status,
+                              AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) {
+    reason = host_error_text(errno);
+    return nullptr;
+  }
+  const struct stat* existing = exists ? &status : nullptr;
+  reason = output_refusal(path, host, *place, existing);
+  if (!reason.empty()) return nullptr;
+  // Checked as a run checks it, but neither made nor opened: even opening
+  // a pipe would end its reader's input.
+  if (writes_nothing_) return std::make_unique<dos_output_file>(-1, mode);
+  if (exists && !S_ISREG(status.st_mode))
+    return open_straight_output(*place, status, mode, reason);
+  return open_replacing_output(path, std::move(place), existing, mode, reason);
 }
