@@ -261,71 +261,64 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
   }
 }
 
-TEST(OfflinePass, ALockHeldPastTheBoundStopsThePass) {
-  temp_drive drive;
-  run_state run(drive.dos());
-  start_run(run, online_names);
+// Another program holds the record the pass would mark: held past the
+// bound, it stops the pass; renamed over meanwhile, the new file is left
+// alone; held for two seconds, the wait is shown once.
+TEST(OfflinePass, AnotherProgramHoldingTheRecord) {
   const std::string fms = fms_record("OLD2.ZIP DESC", ' ', 38) +
                           fms_record("OLD.ZIP DESCR", ' ', 38);
-  drive.write_file("FILES.FMS", fms);
-  {
-    other_writer other(drive.host("FILES.FMS"), 38, 38, 1500, [](int) {});
-    EXPECT_EQ(run_pass(run, "T:\\FILES.FMS", "0", 200), 0);
-  }
-  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
-  EXPECT_EQ(drive.console_output(),
-            "Cannot lock T:\\FILES.FMS at byte 38: another program "
-            "held the record for 0.2 seconds; the offline pass stopped there\r\n");
-  EXPECT_EQ(run.deleted_count, 0);
-  EXPECT_TRUE(run.incomplete);
-}
-
-// Another program renames a new copy over the FMS file while the pass
-// waits for a record: no mark goes into the old, unlinked copy.
-TEST(OfflinePass, AnFmsFileReplacedDuringThePassStopsIt) {
-  temp_drive drive;
-  run_state run(drive.dos());
-  start_run(run, online_names);
-  drive.write_file("FILES.FMS", fms_record("OLD2.ZIP DESC", ' ', 38) +
-                                    fms_record("OLD.ZIP DESCR", ' ', 38));
   const std::string new_copy = fms_record("NEW.ZIP DESCR", ' ', 38) +
                                fms_record("OLD.ZIP DESCR", ' ', 38);
-  const std::string path = drive.host("FILES.FMS");
-  const std::string copy = drive.host("FILES.NEW");
-  {
-    other_writer other(path, 38, 38, 300, [&](int) {
-      std::FILE* file = std::fopen(copy.c_str(), "wb");
-      std::fwrite(new_copy.data(), 1, new_copy.size(), file);
-      std::fclose(file);
-      std::rename(copy.c_str(), path.c_str());
-    });
-    run_pass(run, "T:\\FILES.FMS");
+  std::string marked = fms;
+  marked[mark_offset] = marked[38 + mark_offset] = '*';
+  struct row {
+    const char* title;
+    int hold_ms;
+    int lock_wait_ms;
+    bool renamed_over;  // a new copy takes the file's name while it holds
+    std::string after;
+    std::string console;
+    int64_t offline;
+    bool incomplete;
+  };
+  const row rows[] = {
+      {"held past the bound", 1500, 200, false, fms,
+       "Cannot lock T:\\FILES.FMS at byte 38: another program held the record for "
+       "0.2 seconds; the offline pass stopped there\r\n",
+       0, true},
+      {"renamed over", 300, 10000, true, new_copy,
+       "Cannot write T:\\FILES.FMS at byte 38: another program replaced or removed "
+       "the file; the offline pass stopped there\r\n",
+       0, true},
+      {"held for two seconds", 2000, 10000, false, marked,
+       "Waiting at most 10 seconds for another program's lock on the record at byte 38 "
+       "of T:\\FILES.FMS\r\nFile deleted:  OLD.ZIP DESC\r\nFile deleted:  OLD2.ZIP DES\r\n",
+       2, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    run_state run(drive.dos());
+    start_run(run, online_names);
+    drive.write_file("FILES.FMS", fms);
+    const std::string path = drive.host("FILES.FMS");
+    const std::string copy = drive.host("FILES.NEW");
+    int64_t offline;
+    {
+      other_writer other(path, 38, 38, r.hold_ms, [&](int) {
+        if (!r.renamed_over) return;
+        std::FILE* file = std::fopen(copy.c_str(), "wb");
+        std::fwrite(new_copy.data(), 1, new_copy.size(), file);
+        std::fclose(file);
+        std::rename(copy.c_str(), path.c_str());
+      });
+      offline = run_pass(run, "T:\\FILES.FMS", "0", r.lock_wait_ms);
+    }
+    EXPECT_EQ(drive.read_file("FILES.FMS"), r.after);
+    EXPECT_EQ(drive.console_output(), r.console);
+    EXPECT_EQ(offline, r.offline);
+    EXPECT_EQ(run.incomplete, r.incomplete);
   }
-  EXPECT_EQ(drive.read_file("FILES.FMS"), new_copy);
-  EXPECT_EQ(drive.console_output(),
-            "Cannot write T:\\FILES.FMS at byte 38: another program replaced or "
-            "removed the file; the offline pass stopped there\r\n");
-  EXPECT_EQ(run.deleted_count, 0);
-  EXPECT_TRUE(run.incomplete);
-}
-
-// Past a second the wait is shown, once for the record.
-TEST(OfflinePass, AWaitForAnotherProgramsLockIsShownOnce) {
-  temp_drive drive;
-  run_state run(drive.dos());
-  start_run(run, online_names);
-  drive.write_file("FILES.FMS", fms_record("OLD2.ZIP DESC", ' ', 38) +
-                                    fms_record("OLD.ZIP DESCR", ' ', 38));
-  {
-    other_writer other(drive.host("FILES.FMS"), 38, 38, 2000, [](int) {});
-    EXPECT_EQ(run_pass(run, "T:\\FILES.FMS"), 2);
-  }
-  EXPECT_EQ(drive.console_output(),
-            "Waiting at most 10 seconds for another program's lock on the "
-            "record at byte 38 of T:\\FILES.FMS\r\n"
-            "File deleted:  OLD.ZIP DESC\r\n"
-            "File deleted:  OLD2.ZIP DES\r\n");
-  EXPECT_FALSE(run.incomplete);
 }
 
 TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {

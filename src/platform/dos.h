@@ -3,6 +3,23 @@
 // The DOS services the rest of TARVOLIN runs on: drive-letter paths, 8.3
 // names, directory search, text and binary files and the console. Callers
 // speak DOS only; how each service is done on the host stays in this room.
+//
+// Service                                   Where it is done
+// drives, TARVOLIN_*, working directory     drive_map.cc, dos_system.cc
+// the code page                             code_page.cc
+// DOS names of host names                   dos_names.cc (dos_names.h)
+// full paths; split and join                full_path.cc, split_join.cc
+// DOS path to host path                     host_path.cc
+// every open, a step at a time              host_walk.cc (host_calls.h)
+// folder listings, directory search         listing.cc, find.cc, wildcard.cc
+// tarvolin-dir's listing                    folder_listing.cc
+// inputs: opening, the registry             input_registry.cc
+// text files read, binary files             text_reader.cc, binary_file.cc
+// output files, replaced together           dos_output_file.cc
+// the open handle                           open_handle.cc
+// the console                               console.cc
+// standard handles, stop signals            process.cc (stop_signals.h)
+// host calls, DOS text rules                host_calls.cc, dos_text.cc
 
 #include <sys/stat.h>
 

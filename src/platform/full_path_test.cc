@@ -137,23 +137,28 @@ TEST_F(CurrentDirectory, RootsAndWorkingDirectoryAreComparedCanonically) {
   EXPECT_EQ(full("X"), "T:\\SUB\\X");
 }
 
-TEST_F(CurrentDirectory, OutsideEveryRootCIsCurrentWhenItExists) {
-  drive.make_dir("c");
-  drive.make_dir("t");
-  drive.drive_map().host_root['C' - 'A'] = drive.host("c");
-  drive.drive_map().host_root['T' - 'A'] = drive.host("t");
-  drive.drive_map().host_working_dir = drive.host("");
-  EXPECT_EQ(full("X"), "C:\\X");
-}
-
-TEST_F(CurrentDirectory, OutsideEveryRootTheFirstDriveIsCurrentWithoutC) {
-  drive.make_dir("u");
-  drive.make_dir("t");
-  drive.drive_map().host_root['U' - 'A'] = drive.host("u");
-  drive.drive_map().host_root['T' - 'A'] = drive.host("t");
-  drive.drive_map().host_working_dir = drive.host("");
-  EXPECT_EQ(full("X"), "T:\\X");
-  EXPECT_EQ(full("\\X"), "T:\\X");
+// Outside every root, C: is the current drive when it exists, else the
+// first drive in letter order; its current folder is its root.
+TEST_F(CurrentDirectory, OutsideEveryRootCOrTheFirstDriveIsCurrent) {
+  struct row {
+    char other;  // the second drive beside T:
+    const char* expected;
+  };
+  const row rows[] = {{'C', "C:\\X"}, {'U', "T:\\X"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.other);
+    temp_drive outside;
+    outside.make_dir("o");
+    outside.make_dir("t");
+    outside.drive_map().host_root['T' - 'A'] = outside.host("t");
+    outside.drive_map().host_root[r.other - 'A'] = outside.host("o");
+    outside.drive_map().host_working_dir = outside.host("");
+    std::string result;
+    EXPECT_TRUE(outside.dos().full_path("X", result));
+    EXPECT_EQ(result, r.expected);
+    EXPECT_TRUE(outside.dos().full_path("\\X", result));
+    EXPECT_EQ(result, r.expected);
+  }
 }
 
 TEST_F(CurrentDirectory, WithNoDriveOnlyPathsWithADriveAndRootForm) {
