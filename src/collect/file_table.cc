@@ -1,6 +1,7 @@
 #include "collect/file_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,8 @@ bool append_file_record(run_state& run, const char* name, int directory_number) 
     run.incomplete = true;
     return false;
   }
+  // Room for every record was taken at the start: a record never moves.
+  assert(run.file_store.size() < run.file_store.capacity());
   file_record& record = run.file_store.emplace_back();
   size_t length = std::min(std::strlen(name), sizeof record.name - 1);
   std::memcpy(record.name, name, length);
