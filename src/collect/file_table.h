@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstring>
-
 #include "run_state.h"
 
 // Appends a record of `name` (at most 13 characters) under the directory
@@ -9,10 +7,19 @@
 // is counted in files_left_out and marks the run incomplete.
 bool append_file_record(run_state& run, const char* name, int directory_number);
 
-// Byte-wise order of two names, bytes unsigned: below, at or above 0.
-// strcmp compares bytes as unsigned char; inline, for the sort and the
-// lookup that call it for every comparison.
-inline int compare_names(const char* a, const char* b) { return std::strcmp(a, b); }
+// Byte-wise order of two names, bytes unsigned: -1, 0 or +1. Inline, for
+// the sort and the lookup that call it for every comparison of names this
+// short.
+inline int compare_names(const char* a, const char* b) {
+  const auto* left = reinterpret_cast<const unsigned char*>(a);
+  const auto* right = reinterpret_cast<const unsigned char*>(b);
+  while (*left == *right && *right != 0) {
+    ++left;
+    ++right;
+  }
+  if (*left == *right) return 0;
+  return *left < *right ? -1 : 1;
+}
 
 // Sorts slots 0 .. file_count - 1 by name; equal names keep their order.
 void sort_file_table(run_state& run);
