@@ -1,16 +1,15 @@
 #include "driver/run.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "collect/file_table.h"
-#include "driver/about.h"
 #include "collect/scan.h"
 #include "config/config.h"
+#include "driver/about.h"
 #include "offline/offline.h"
 #include "output/index_files.h"
 #include "output/tabs_file.h"

@@ -115,14 +115,10 @@ std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
                                                          bool update,
                                                          std::string& reason) {
   std::string host;
-  const int handle = open_input(path, update ? O_RDWR : O_RDONLY, false, host, reason);
   struct stat opened;
+  const int handle =
+      open_input(path, update ? O_RDWR : O_RDONLY, false, host, opened, reason);
   if (handle < 0) return nullptr;
-  if (fstat(handle, &opened) != 0) {
-    reason = host_error_text(errno);
-    ::close(handle);
-    return nullptr;
-  }
   return std::make_unique<dos_binary_file>(handle, host, opened, writes_nothing_);
 }
 

@@ -21,8 +21,6 @@
 // standard handles, stop signals            process.cc (stop_signals.h)
 // host calls, DOS text rules                host_calls.cc, dos_text.cc
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -154,6 +152,7 @@ class dos_text_reader : private dos_open_handle {
 
  private:
   bool fill();
+  bool wait_for_pipe();
   int peek_byte();  // -1 at the end of the text
   int next_byte();
 
@@ -170,6 +169,7 @@ enum class dos_file_mode { text, binary };
 struct dos_replacement;
 struct walked_path;
 class directory_cache;
+struct stat;  // the host's, seen only inside the room
 
 // A file created or truncated for writing ("wt" or "wb"). A regular file
 // is written to a hidden file beside it that replaces it only when close()
@@ -360,18 +360,16 @@ class dos_system {
   // `unreadable`, says which folder on the way could not be listed.
   bool host_path(const std::string& full, std::string& host,
                  std::string* unreadable = nullptr);
-  // Opens an input by walking its host path (see open_input in
-  // binary_file.cc); -1, with the reason, when it cannot be opened.
+  // Opens an input by walking its host path and keeps it in the registry
+  // (see input_registry.cc), with its host path and status; -1, with the
+  // reason, when it cannot be opened.
   int open_input(const char* path, int access, bool devices_refused,
-                 std::string& host, std::string& reason);
+                 std::string& host, struct stat& opened, std::string& reason);
   // open_binary_update, or for reading only.
   std::unique_ptr<dos_binary_file> open_binary(const char* path, bool update,
                                                std::string& reason);
   // full_path, then host_path.
   bool resolve(const char* path, std::string& host, std::string& reason);
-  // Keeps a file just opened as an input of the run; unless `error` (an
-  // errno) says it is not to be used, and then closes it, with the reason.
-  bool keep_input(int handle, int error, const char* path, std::string& reason);
   // Why an output may not be written at the walked place (`existing` is
   // what is there, or null), or empty; and the opener of a regular one.
   std::string output_refusal(const char* path, const std::string& host,

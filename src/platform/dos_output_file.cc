@@ -143,14 +143,15 @@ void dos_output_file::replace_target() {
     discard();
     return;
   }
-  std::vector<dos_replacement> outputs;
-  outputs.push_back(std::move(how));
+  dos_replacement done = std::move(how);
   replacement_.reset();
-  if (outputs[0].held != nullptr) {
-    outputs[0].held->push_back(std::move(outputs[0]));
+  if (done.held != nullptr) {
+    done.held->push_back(std::move(done));
     return;
   }
-  const std::vector<replace_problem> problems = rename_outputs(outputs);
+  std::vector<dos_replacement> alone;
+  alone.push_back(std::move(done));
+  const std::vector<replace_problem> problems = rename_outputs(alone);
   if (!problems.empty())
     error_reason_ = problems[0].replaced
                         ? "it was replaced, but its folder could not be synced: " +

@@ -16,7 +16,7 @@
 // A device is refused before it is opened when asked (opening one may wait,
 // and reading one may never end); a pipe is never waited for.
 int dos_system::open_input(const char* path, int access, bool devices_refused,
-                           std::string& host, std::string& reason) {
+                           std::string& host, struct stat& opened, std::string& reason) {
   if (!resolve(path, host, reason)) return -1;
   walked_path walked;
   if (!walk_host_path(host, walked, reason)) return -1;
@@ -35,14 +35,20 @@ int dos_system::open_input(const char* path, int access, bool devices_refused,
     reason = host_error_text(errno);
     return -1;
   }
-  int error = fstat(handle, &status) != 0 ? errno : 0;
-  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  if (error == 0 && devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+  int error = fstat(handle, &opened) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(opened.st_mode)) error = EISDIR;
+  if (error == 0 && devices_refused && (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode)))
     error = ENODEV;
   // Root may write any file; DOS refuses one without a write bit.
-  if (error == 0 && (access & O_ACCMODE) != O_RDONLY && (status.st_mode & 0222) == 0)
+  if (error == 0 && (access & O_ACCMODE) != O_RDONLY && (opened.st_mode & 0222) == 0)
     error = EACCES;
-  if (!keep_input(handle, error, path, reason)) return -1;
+  if (error != 0) {
+    ::close(handle);
+    reason = host_error_text(error);
+    return -1;
+  }
+  inputs_.push_back({static_cast<uint64_t>(opened.st_dev),
+                     static_cast<uint64_t>(opened.st_ino), path});
   return handle;
 }
 
@@ -58,20 +64,6 @@ void dos_system::protect_input(const char* path) {
   if (!resolve(path, host, reason) || stat(host.c_str(), &status) != 0) return;
   inputs_.push_back({static_cast<uint64_t>(status.st_dev),
                      static_cast<uint64_t>(status.st_ino), path});
-}
-
-bool dos_system::keep_input(int handle, int error, const char* path,
-                            std::string& reason) {
-  struct stat status;
-  if (error == 0 && fstat(handle, &status) != 0) error = errno;
-  if (error != 0) {
-    ::close(handle);
-    reason = host_error_text(error);
-    return false;
-  }
-  inputs_.push_back({static_cast<uint64_t>(status.st_dev),
-                     static_cast<uint64_t>(status.st_ino), path});
-  return true;
 }
 
 const dos_system::input_file* dos_system::input_like(const struct stat& status) const {

@@ -24,6 +24,16 @@ dos_text_reader::dos_text_reader(int handle)
       // Not cleared first: a small file never touches most of it.
       buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)) {}
 
+// A pipe that gives nothing now: waits for its next byte, at most
+// pipe_silence_ms. False, with the reason, when none came.
+bool dos_text_reader::wait_for_pipe() {
+  pollfd ready = {handle_, POLLIN, 0};
+  if (poll(&ready, 1, pipe_silence_ms) != 0) return true;  // read again
+  error_reason_ = "the pipe gave no byte for " + std::to_string(pipe_silence_ms / 1000) +
+                  " seconds";
+  return false;
+}
+
 // A host read error ends the text as the end of the file would. The handle
 // does not wait: a pipe is waited for here, for a bounded time.
 bool dos_text_reader::fill() {
@@ -31,23 +41,15 @@ bool dos_text_reader::fill() {
   ssize_t count;
   for (;;) {
     count = ::read(handle_, buffer_.get(), read_size);
-    if (count >= 0 || errno == EINTR) {
-      if (count >= 0) break;
-      continue;
+    if (count >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) {
+      error_reason_ = host_error_text(errno);
+      break;
     }
-    if (errno != EAGAIN) break;
-    pollfd ready = {handle_, POLLIN, 0};
-    const int got = poll(&ready, 1, pipe_silence_ms);
-    if (got == 0) {
-      error_reason_ = "the pipe gave no byte for " + std::to_string(pipe_silence_ms / 1000) +
-                      " seconds";
-      host_exhausted_ = true;
-      return false;
-    }
-    if (got < 0 && errno != EINTR) break;
+    if (!wait_for_pipe()) break;
   }
   if (count <= 0) {
-    if (count < 0) error_reason_ = host_error_text(errno);
     host_exhausted_ = true;
     return false;
   }
@@ -94,7 +96,8 @@ int dos_text_reader::read_line(char* buffer, int limit) {
 std::unique_ptr<dos_text_reader> dos_system::open_text_read(
     const char* path, std::string& reason) {
   std::string host;
-  const int handle = open_input(path, O_RDONLY, true, host, reason);
+  struct stat opened;
+  const int handle = open_input(path, O_RDONLY, true, host, opened, reason);
   if (handle < 0) return nullptr;
   return std::make_unique<dos_text_reader>(handle);
 }
