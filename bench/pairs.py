@@ -1,22 +1,28 @@
 #!/usr/bin/env python3
-"""Times TARVOLIN and the two floors over one area, taking turns run by run.
+"""Times TARVOLIN and the three floors over one area, taking turns run by run.
 
-    pairs.py DIR TARVOLIN RUNS WARMUP
+    pairs.py DIR TARVOLIN LIMIT_FLOOR RUNS WARMUP
 
-DIR is an area made by make_area.py, with its FMS file's first bytes kept in
-DIR/FMS.orig. The commands:
-  tarvolin  the full run, in the area
+DIR is an area made by make_area.py, with its FMS file as made kept in
+DIR/FMS.orig and as a run leaves it in DIR/FMS.settled. The commands:
+  tarvolin  the full run, in the area, on the FMS file as made: a few
+            hundred marks change
+  settled   the same run on the FMS file a run left: no mark changes
+  limit     LIMIT_FLOOR (bench/limit_floor.c): the least a run can do, every
+            folder listed once, every list file read once, all the names
+            sorted, the FMS file read once, three files written durably
   floor     find AREA -type f | LC_ALL=C sort >/dev/null; cat FMS >/dev/null
   durable   the floor with the durable output work a run does too: the
             sorted list written to a file, synced and renamed into place
-Before every run of any command the FMS file is restored in place, so each
-TARVOLIN run makes the same rewrites and all read the same file. Each run's
-wall time is taken around it, its CPU time (user + system, children
-included) from wait4. DIR/times.json gets, per command, its runs, and the
-peak resident memory of TARVOLIN: the largest of three runs under
-/usr/bin/time, since a process forked from Python counts Python's memory
-in its own peak.
+Before every run of any command the FMS file is restored in place (the
+settled run's from FMS.settled, every other from FMS.orig), so each run
+makes the same rewrites and all read the same file. Each run's wall time is
+taken around it, its CPU time (user + system, children included) from
+wait4. DIR/times.json gets, per command, its runs, and the peak resident
+memory of TARVOLIN: the largest of three runs under /usr/bin/time, since a
+process forked from Python counts Python's memory in its own peak.
 """
+
 
 import json
 import os
@@ -58,14 +64,28 @@ def peak_rss_kib(argv, cwd, env):
     return int(result.stderr.split()[-1])
 
 
+def listed_folders(area):
+    """The folders a run lists: every one that holds a file, but the list files'."""
+    folders = []
+    for path, _, files in sorted(os.walk(area)):
+        if files and os.path.basename(path) != "LISTS":
+            folders.append(path)
+    return folders
+
+
 def main():
-    directory, tarvolin = sys.argv[1], sys.argv[2]
-    runs, warmup = int(sys.argv[3]), int(sys.argv[4])
+    directory, tarvolin, limit_floor = sys.argv[1], sys.argv[2], sys.argv[3]
+    runs, warmup = int(sys.argv[4]), int(sys.argv[5])
     area, bbs = directory + "/area", directory + "/bbs"
     listing = "find %s -type f | LC_ALL=C sort" % area
+    full_run = [tarvolin, "G:\\FILES.CFG", "G:\\FILES.FMS", "62", "G:\\OFFLINE.MAC"]
+    lists = sorted(os.path.join(area, "LISTS", name)
+                   for name in os.listdir(area + "/LISTS"))
     commands = [
-        ("tarvolin", [tarvolin, "G:\\FILES.CFG", "G:\\FILES.FMS", "62",
-                      "G:\\OFFLINE.MAC"]),
+        ("tarvolin", full_run),
+        ("settled", full_run),
+        ("limit", [limit_floor, bbs, bbs + "/FILES.FMS"] + listed_folders(area)
+         + ["--"] + lists),
         ("floor", ["sh", "-c", "%s >/dev/null; cat %s/FILES.FMS >/dev/null"
                    % (listing, bbs)]),
         ("durable", ["sh", "-c",
@@ -80,7 +100,8 @@ def main():
         # machine falls on all of them alike.
         order = commands if number % 2 == 0 else commands[::-1]
         for name, argv in order:
-            restore(directory + "/FMS.orig", bbs + "/FILES.FMS")
+            fms = "/FMS.settled" if name == "settled" else "/FMS.orig"
+            restore(directory + fms, bbs + "/FILES.FMS")
             result = run_once(argv, area, env)
             if number >= warmup:
                 times[name].append(result)

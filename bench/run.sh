@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times a full run (collection and offline pass) at 1024, 4096 and 16384
-# files against two floors over the same area, the plain one and the one
-# that also does the durable output work (bench/pairs.py says which), and
-# writes the table to bench/results.md.
+# files, with marks changing and with marks settled, against three floors
+# over the same area: the limit floor (bench/limit_floor.c, the least a run
+# can do), the plain one and the one that also does the durable output work
+# (bench/pairs.py says which), and writes the table to bench/results.md.
 #
 #   BENCH_RUNS     timed runs per command (default 40, at least 10)
 #   BENCH_WARMUP   untimed runs of each command first (default 2)
@@ -22,6 +23,7 @@ need=()
 command -v python3 >/dev/null || need+=(python3)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
+command -v cc >/dev/null || need+=(gcc)
 command -v find >/dev/null || need+=(findutils)
 [ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
@@ -51,6 +53,8 @@ fi
 cmake -S "$source_dir" -B "$build_dir" "${release_flags[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" >/dev/null
 tarvolin="$build_dir/tarvolin"
+limit_floor="$work/limit_floor"
+cc -O2 -o "$limit_floor" "$root/bench/limit_floor.c"
 
 # One untimed run that must reproduce the generator's counts and change
 # nothing but mark columns; a wrong or hung binary is not worth timing.
@@ -86,6 +90,20 @@ if len(open(dir + "/bbs/FILES.IDX", "rb").read()) != 18 * m["files"]:
 EOF
 }
 
+# Instructions of a settled run, counted by callgrind when valgrind is
+# there: they show what the noise of CPU times hides.
+count_instructions() {
+  local dir=$1
+  command -v valgrind >/dev/null || return 0
+  cp "$dir/FMS.settled" "$dir/bbs/FILES.FMS"
+  (cd "$dir/area" && TARVOLIN_DRIVE_F=$dir/area TARVOLIN_DRIVE_G=$dir/bbs \
+     valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+     "$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC') \
+     2>"$dir/callgrind.txt" >/dev/null
+  sed -n 's/.*Collected : \([0-9]*\).*/{"settled": \1}/p' "$dir/callgrind.txt" \
+    >"$dir/instructions.json"
+}
+
 for size in $sizes; do
   dir="$work/$size"
   echo "=== $size files"
@@ -94,14 +112,22 @@ for size in $sizes; do
   # A freshly written area would still be going to disk while it is timed.
   sync
   check_run "$dir"
-  python3 "$root/bench/pairs.py" "$dir" "$tarvolin" "$runs" "$warmup"
+  # What the check run left is the settled file: a second run on it must
+  # change no mark.
+  cp "$dir/bbs/FILES.FMS" "$dir/FMS.settled"
+  (cd "$dir/area" && TARVOLIN_DRIVE_F=$dir/area TARVOLIN_DRIVE_G=$dir/bbs \
+     "$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC' >/dev/null)
+  cmp -s "$dir/FMS.settled" "$dir/bbs/FILES.FMS" ||
+    { echo "a second run changed marks at $size files"; exit 1; }
+  python3 "$root/bench/pairs.py" "$dir" "$tarvolin" "$limit_floor" "$runs" "$warmup"
+  count_instructions "$dir"
 done
 
 machine=$(
   echo "- CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) logical CPUs"
   echo "- Memory: $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
   echo "- Kernel: $(uname -srm)"
-  echo "- Compiler: $("$(grep -m1 CMAKE_CXX_COMPILER:FILEPATH "$build_dir/CMakeCache.txt" | cut -d= -f2)" --version | head -1), CMake Release (-O3)"
+  echo "- Compiler: $("$(grep -m1 CMAKE_CXX_COMPILER:FILEPATH "$build_dir/CMakeCache.txt" | cut -d= -f2)" --version | head -1), CMake Release (-O3), hardened, as make deb builds it"
   echo "- File system of the area: $(df -T "$work" | awk 'NR == 2 { print $2 }'), caches warm"
   echo "- Measured: $tree; $runs runs of each command, taking turns run by run, after $warmup warm-up runs of each"
   echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -1,97 +1,128 @@
 #!/usr/bin/env python3
-"""Writes the benchmark table from the runs pairs.py timed.
+"""Writes the benchmark tables from the runs pairs.py timed.
 
     summary.py WORK RESULTS MACHINE SIZE...
 
-WORK/SIZE holds manifest.json and times.json for each size; RESULTS gets
-the table, MACHINE (text) at its end.
+WORK/SIZE holds manifest.json and times.json for each size, and
+instructions.json when valgrind counted them. The tables go into RESULTS
+between its two marker lines, so the notes around them stay; a file without
+the markers gets them. MACHINE (text) ends the block.
 """
 
 import json
+import os
 import statistics
 import sys
 
 median = statistics.median
+BEGIN = "<!-- written by make bench: begin -->"
+END = "<!-- written by make bench: end -->"
+LIMITS = {"settled": 1.10, "tarvolin": 1.15}
+RSS_LIMIT_KIB = 6 * 1024
 
 
-def pairwise(ours, theirs, key):
-    """The median of the ratios of runs taken side by side."""
-    return median(a[key] / b[key] for a, b in zip(ours, theirs))
+def pairwise(ours, theirs):
+    """The median of the CPU time ratios of runs taken side by side."""
+    return median(a["cpu"] / b["cpu"] for a, b in zip(ours, theirs))
 
 
 def row(directory):
     manifest = json.load(open(directory + "/manifest.json"))
     times = json.load(open(directory + "/times.json"))
-    ours, floor, durable = times["tarvolin"], times["floor"], times["durable"]
-    return dict(
-        files=manifest["files"], host=manifest["host_files"],
-        fms=manifest["fms_records"],
-        wall=median(r["wall"] for r in ours),
-        floor=median(r["wall"] for r in floor),
-        durable=median(r["wall"] for r in durable),
-        wall_floor=pairwise(ours, floor, "wall"),
-        wall_durable=pairwise(ours, durable, "wall"),
-        cpu=median(r["cpu"] for r in ours),
-        durable_cpu=median(r["cpu"] for r in durable),
-        cpu_durable=pairwise(ours, durable, "cpu"),
-        rss=times["tarvolin_peak_rss_kib"])
+    counted = directory + "/instructions.json"
+    instructions = json.load(open(counted)) if os.path.exists(counted) else None
+    r = dict(files=manifest["files"], host=manifest["host_files"],
+             fms=manifest["fms_records"],
+             marks=manifest["replaced"] + manifest["deleted"],
+             rss=times["tarvolin_peak_rss_kib"], instructions=instructions)
+    for name in ("tarvolin", "settled", "limit", "floor", "durable"):
+        r[name + "_cpu"] = median(run["cpu"] for run in times[name])
+        r[name + "_wall"] = median(run["wall"] for run in times[name])
+    for ours in ("tarvolin", "settled"):
+        for floor in ("limit", "floor", "durable"):
+            r[ours + "/" + floor] = pairwise(times[ours], times[floor])
+    return r
+
+
+def tables(rows):
+    out = ["CPU time (user + system), medians:", "",
+           "| Files in table | Host files | FMS records | Marks changing "
+           "| TARVOLIN, marks changing | TARVOLIN, marks settled | Limit floor "
+           "| Floor | Durable floor | Peak RSS | Instructions per file, settled |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for r in rows:
+        counted = ("%d" % (r["instructions"]["settled"] / r["files"])
+                   if r["instructions"] else "not counted")
+        out.append("| %d | %d | %d | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms "
+                   "| %.2f ms | %.2f MiB | %s |" % (
+                       r["files"], r["host"], r["fms"], r["marks"],
+                       r["tarvolin_cpu"] * 1e3, r["settled_cpu"] * 1e3,
+                       r["limit_cpu"] * 1e3, r["floor_cpu"] * 1e3,
+                       r["durable_cpu"] * 1e3, r["rss"] / 1024, counted))
+    out += ["", "CPU time against each floor, medians of pair ratios:", "",
+            "| Files in table | Settled / limit floor | Changing / limit floor "
+            "| Settled / floor | Changing / floor | Settled / durable floor "
+            "| Changing / durable floor |",
+            "|---:|---:|---:|---:|---:|---:|---:|"]
+    for r in rows:
+        out.append("| %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |" % (
+            r["files"], r["settled/limit"], r["tarvolin/limit"], r["settled/floor"],
+            r["tarvolin/floor"], r["settled/durable"], r["tarvolin/durable"]))
+    out += ["", "Wall time, medians:", "",
+            "| Files in table | TARVOLIN, marks changing | TARVOLIN, marks settled "
+            "| Limit floor | Floor | Durable floor |",
+            "|---:|---:|---:|---:|---:|---:|"]
+    for r in rows:
+        out.append("| %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms |" % (
+            r["files"], r["tarvolin_wall"] * 1e3, r["settled_wall"] * 1e3,
+            r["limit_wall"] * 1e3, r["floor_wall"] * 1e3, r["durable_wall"] * 1e3))
+    return out
+
+
+def verdicts(rows):
+    out = []
+    by_files = {r["files"]: r for r in rows}
+    full = by_files.get(16384)
+    if full:
+        for name, words in (("settled", "marks settled"), ("tarvolin", "marks changing")):
+            ratio = full[name + "/limit"]
+            out.append("- CPU time at full capacity, %s, against the limit floor: "
+                       "%.3f (target at most %.2f): %s" % (
+                           words, ratio, LIMITS[name],
+                           "met" if ratio <= LIMITS[name] else "NOT MET"))
+        out.append("- Peak resident memory at full capacity: %.2f MiB (target at "
+                   "most 6): %s" % (full["rss"] / 1024,
+                                    "met" if full["rss"] <= RSS_LIMIT_KIB else "NOT MET"))
+    small = by_files.get(1024)
+    if full and small and full["instructions"] and small["instructions"]:
+        per_file = [r["instructions"]["settled"] / r["files"] for r in (small, full)]
+        out.append("- Instructions per file, settled, 16384 against 1024 files: "
+                   "%.2f (%d against %d)" % (per_file[1] / per_file[0],
+                                             per_file[1], per_file[0]))
+    return out
+
+
+def block(rows, machine):
+    text = [BEGIN, "## Latest `make bench`", ""] + tables(rows) + [""] + verdicts(rows)
+    text += ["", "Machine:", "", machine, END]
+    return "\n".join(text) + "\n"
 
 
 def main():
-    work, out, machine, sizes = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    work, results, machine, sizes = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     rows = [row("%s/%s" % (work, size)) for size in sizes]
-    table = ["| Files in table | Host files | FMS records | TARVOLIN wall | Floor wall "
-             "| Durable floor wall | Wall / floor | Wall / durable floor "
-             "| TARVOLIN CPU | Durable floor CPU | CPU / durable floor | Peak RSS |",
-             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
-    for r in rows:
-        table.append(
-            "| %d | %d | %d | %.2f ms | %.2f ms | %.2f ms | %.2f | %.2f | %.2f ms "
-            "| %.2f ms | %.2f | %.2f MiB |" % (
-                r["files"], r["host"], r["fms"], r["wall"] * 1e3, r["floor"] * 1e3,
-                r["durable"] * 1e3, r["wall_floor"], r["wall_durable"],
-                r["cpu"] * 1e3, r["durable_cpu"] * 1e3, r["cpu_durable"],
-                r["rss"] / 1024))
-    verdicts = []
-    full = {r["files"]: r for r in rows}.get(16384)
-    if full:
-        verdicts.append(
-            "- CPU time at full capacity against the durable floor: %.2f "
-            "(target at most 1.0): %s"
-            % (full["cpu_durable"], "met" if full["cpu_durable"] <= 1.0 else "NOT MET"))
-        verdicts.append(
-            "- Wall time at full capacity against the durable floor: %.2f; "
-            "against the floor: %.2f" % (full["wall_durable"], full["wall_floor"]))
-        verdicts.append(
-            "- Peak resident memory at full capacity: %.2f MiB (target at most 8): %s"
-            % (full["rss"] / 1024, "met" if full["rss"] <= 8192 else "NOT MET"))
-    text = "\n".join(table) + "\n\n" + "\n".join(verdicts) + "\n"
+    new = block(rows, machine)
     print()
-    print(text, end="")
-    with open(out, "w") as f:
-        f.write("# Benchmark results\n\n")
-        f.write(
-            "Written by `make bench` (bench/run.sh). Each size is a synthetic "
-            "area made by bench/make_area.py: about 60 directories of mixed-case "
-            "8.3 names and long names that need aliases, 4 list files, and an FMS "
-            "file of record length 100 (width 62) whose records are one third "
-            "file records, two thirds comment lines. \"Files in table\" counts "
-            "what the table holds at the end: files found, names from list files "
-            "and offline records; 16384 fills it. The area is synced to disk once "
-            "made, and the FMS file is restored in place before every run of any "
-            "command, so each TARVOLIN run makes the same rewrites.\n\n"
-            "Timed, taking turns run by run (bench/pairs.py): `tarvolin "
-            "G:\\FILES.CFG G:\\FILES.FMS 62 G:\\OFFLINE.MAC` in the area; the "
-            "floor, `find AREA -type f | LC_ALL=C sort >/dev/null; cat FMS "
-            ">/dev/null`; and the durable floor, which also does the durable "
-            "output work a run does: `find AREA -type f | LC_ALL=C sort > F.tmp; "
-            "sync F.tmp; mv F.tmp F.OUT; cat FMS >/dev/null`. Wall time is taken "
-            "around each run, CPU time (user + system, children included) from "
-            "wait4. Times are medians; ratios are medians of the ratios of runs "
-            "taken side by side. Peak RSS is the largest of three runs under "
-            "`/usr/bin/time`.\n\n")
-        f.write(text)
-        f.write("\nMachine:\n\n" + machine + "\n")
+    print(new, end="")
+    old = open(results).read() if os.path.exists(results) else "# Benchmark results\n\n"
+    if BEGIN in old and END in old:
+        head, rest = old.split(BEGIN, 1)
+        tail = rest.split(END, 1)[1].lstrip("\n")
+        text = head + new + ("\n" + tail if tail else "")
+    else:
+        text = old.rstrip("\n") + "\n\n" + new
+    with open(results, "w") as out:
+        out.write(text)
 
 
 main()
