@@ -3,10 +3,13 @@
 if(NOT TARVOLIN_SANITIZE AND NOT TARVOLIN_FUZZ)
   add_compile_options(-fstack-protector-strong -fstack-clash-protection
                       $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  # A position-independent executable, its libraries compiled as part of
+  # it (-fPIE, not the -fPIC of a shared library), so that the compiler may
+  # inline across their functions: 1.9% fewer instructions, 2.8% less CPU
+  # time (bench/results.md).
   if(NOT TARVOLIN_STATIC)
-    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-    include(CheckPIESupported)
-    check_pie_supported()
+    add_compile_options(-fPIE)
+    add_link_options(-pie)
   endif()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
   # No path of the build machine inside the programs.
