@@ -1,14 +1,16 @@
 #include "collect/file_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
 namespace {
 
-bool name_before(const file_record* a, const file_record* b) {
+// A lambda, not a function: the sort gets it inlined.
+constexpr auto name_before = [](const file_record* a, const file_record* b) {
   return compare_names(a->name, b->name) < 0;
-}
+};
 
 }  // namespace
 
@@ -41,12 +43,38 @@ void sort_file_table(run_state& run) {
   std::inplace_merge(first, appended, last, name_before);
 }
 
-bool is_online(const run_state& run, const char* key, int count) {
-  auto* const first = run.file_table;
-  auto* const last = run.file_table + std::max(count, 0);
-  auto* const found = std::lower_bound(
-      first, last, key, [](const file_record* record, const char* name) {
-        return compare_names(record->name, name) < 0;
-      });
-  return found != last && compare_names(key, (*found)->name) == 0;
+namespace {
+
+// FNV-1a of the name's bytes.
+size_t name_hash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (; *name != 0; ++name) {
+    hash ^= static_cast<unsigned char>(*name);
+    hash *= 16777619u;
+  }
+  return hash;
 }
+
+}  // namespace
+
+online_names::online_names(const run_state& run, int count)
+    : slots_(std::bit_ceil(2 * static_cast<size_t>(std::max(count, 0)) + 2)) {
+  const size_t mask = slots_.size() - 1;
+  for (int slot = 0; slot < count; ++slot) {
+    const file_record* record = run.file_table[slot];
+    size_t i = name_hash(record->name) & mask;
+    while (slots_[i] != nullptr && compare_names(slots_[i]->name, record->name) != 0)
+      i = (i + 1) & mask;
+    slots_[i] = record;
+  }
+}
+
+bool online_names::contains(const char* name) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = name_hash(name) & mask; slots_[i] != nullptr; i = (i + 1) & mask) {
+    if (compare_names(slots_[i]->name, name) == 0) return true;
+  }
+  return false;
+}
+
+bool is_online(const online_names& names, const char* key) { return names.contains(key); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "run_state.h"
 
 // Appends a record of `name` (at most 13 characters) under the directory
@@ -24,6 +26,19 @@ inline int compare_names(const char* a, const char* b) {
 // Sorts slots 0 .. file_count - 1 by name; equal names keep their order.
 void sort_file_table(run_state& run);
 
-// True when a record among slots 0 .. count - 1, which the last sort must
-// have put in order, has the name `key`.
-bool is_online(const run_state& run, const char* key, int count);
+// The names of slots 0 .. count - 1, as the offline pass looks them up.
+// Hashed: a binary search of the sorted slots took 4.4 M more instructions
+// and 8% more CPU time for a full table (bench/results.md).
+class online_names {
+ public:
+  online_names(const run_state& run, int count);
+  bool contains(const char* name) const;
+
+ private:
+  // Open addressing, at most half full; null is a free slot.
+  std::vector<const file_record*> slots_;
+};
+
+// True when a record among the slots `names` was made from has the name
+// `key`.
+bool is_online(const online_names& names, const char* key);

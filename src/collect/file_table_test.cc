@@ -125,12 +125,13 @@ TEST_F(FileTable, LooksUpOnlyTheFirstSlots) {
   sort_file_table(run);
   append_file_record(run, "D.ZIP", 2);  // behind the sorted part
 
-  EXPECT_FALSE(is_online(run, "A.ZIP", 0));
+  EXPECT_FALSE(is_online(online_names(run, 0), "A.ZIP"));
+  const online_names first_four(run, 4);
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "E.ZIP"})
-    EXPECT_TRUE(is_online(run, name, 4)) << name;
-  EXPECT_FALSE(is_online(run, "D.ZIP", 4));
-  EXPECT_FALSE(is_online(run, "a.zip", 4));
-  EXPECT_FALSE(is_online(run, "", 4));
+    EXPECT_TRUE(is_online(first_four, name)) << name;
+  EXPECT_FALSE(is_online(first_four, "D.ZIP"));
+  EXPECT_FALSE(is_online(first_four, "a.zip"));
+  EXPECT_FALSE(is_online(first_four, ""));
 }
 
 // Against a plain scan: every prefix of a sorted table with runs of equal
@@ -148,11 +149,12 @@ TEST_F(FileTable, LookupFindsWhatAScanOfTheFirstSlotsFinds) {
                                    "LONGNAMEZ"};
   for (const std::string& name : names) keys.push_back(name);
   for (int count = 0; count <= run.file_count; ++count) {
+    const online_names first_slots(run, count);
     for (const std::string& key : keys) {
       bool scanned = false;
       for (int slot = 0; slot < count; ++slot)
         scanned = scanned || key == run.file_table[slot]->name;
-      EXPECT_EQ(is_online(run, key.c_str(), count), scanned) << key << " " << count;
+      EXPECT_EQ(is_online(first_slots, key.c_str()), scanned) << key << " " << count;
     }
   }
 }

@@ -37,7 +37,8 @@ struct fms_pass {
   const std::string& path;
   dos_binary_file& file;
   int record_length;
-  int online_count;  // lookups search only the slots sorted before the pass
+  // The slots sorted before the pass: only these are looked up.
+  const online_names& online;
   int directory_number;
   int lock_wait_ms;
   // After a scan that was not whole: the offline list as the last whole
@@ -94,7 +95,7 @@ bool settle_record(fms_pass& pass, const char* record, int64_t offset,
   if (record[pass.record_length - 3] == skip_flag) return true;
   char name[name_length_max + 1];
   take_name(record, name);
-  const bool online = is_online(run, name, pass.online_count);
+  const bool online = is_online(pass.online, name);
   const char mark = new_mark(record, online);
   if (mark != 0) {
     // A mark goes only into the file that the FMS path names now.
@@ -166,7 +167,7 @@ bool visit_record(fms_pass& pass, const char* record, int64_t offset) {
   if (record[pass.record_length - 3] == skip_flag) return true;
   char name[name_length_max + 1];
   take_name(record, name);
-  const bool online = is_online(pass.run, name, pass.online_count);
+  const bool online = is_online(pass.online, name);
   if (pass.listing_only) {
     if (!online && record[mark_offset] == mark_offline) count_offline(pass, name);
     return true;
@@ -278,11 +279,12 @@ int64_t visit_fms_file(run_state& run, const offline_setup& setup, int number,
     return 0;
   }
 
+  const online_names online(run, run.file_count);
   fms_pass pass{run,
                 setup.fms_path,
                 *file,
                 setup.record_length,
-                run.file_count,
+                online,
                 number,
                 setup.lock_wait_ms,
                 listing_only};
