@@ -30,7 +30,10 @@ bool is_name_byte(char c) { return name_bytes[static_cast<unsigned char>(c)]; }
 
 bool is_valid_field(std::string_view field, size_t longest) {
   if (field.empty() || field.size() > longest) return false;
-  return std::all_of(field.begin(), field.end(), is_name_byte);
+  for (char c : field) {
+    if (!is_name_byte(c)) return false;
+  }
+  return true;
 }
 
 bool is_valid_name(std::string_view name) {
@@ -76,16 +79,18 @@ std::vector<char32_t> host_characters(std::string_view host_name) {
 
 constexpr uint32_t code_count = 36 * 36 * 36;
 
-// 32-bit FNV-1a of the host name's bytes: an alias depends on its name
-// alone.
-uint32_t alias_code(std::string_view host_name) {
+// 32-bit FNV-1a of a text's bytes.
+uint32_t fnv1a(std::string_view text) {
   uint32_t hash = 2166136261u;
-  for (char c : host_name) {
+  for (char c : text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
-  return hash % code_count;
+  return hash;
 }
+
+// An alias depends on its host name alone.
+uint32_t alias_code(std::string_view host_name) { return fnv1a(host_name) % code_count; }
 
 // Room for any DOS name and any alias.
 constexpr size_t short_text_max = 16;
@@ -151,7 +156,7 @@ class text_table {
   // The number kept for `text`, and whether this call added it (with 0).
   std::pair<int*, bool> insert(std::string_view text) {
     const size_t mask = slots_.size() - 1;
-    for (size_t i = std::hash<std::string_view>{}(text) & mask;;
+    for (size_t i = fnv1a(text) & mask;;
          i = (i + 1) & mask) {
       slot& place = slots_[i];
       if (!place.used) {
@@ -200,13 +205,14 @@ dos_form form_of_characters(const std::vector<char32_t>& characters,
 }  // namespace
 
 dos_form dos_form_of(std::string_view host_name, const dos_code_page& page) {
+  dos_form form{std::string(host_name.size(), '\0')};
+  unsigned bytes_seen = 0;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    bytes_seen |= static_cast<unsigned char>(host_name[i]);
+    form.text[i] = page.upper(host_name[i]);
+  }
   // ASCII is its own NFC, and every code page holds it.
-  const bool ascii = std::all_of(host_name.begin(), host_name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-  });
-  if (!ascii) return form_of_characters(host_characters(host_name), page);
-  dos_form form{std::string(host_name)};
-  for (char& c : form.text) c = page.upper(c);
+  if (bytes_seen >= 0x80) return form_of_characters(host_characters(host_name), page);
   return form;
 }
 

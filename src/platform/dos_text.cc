@@ -1,6 +1,8 @@
 #include "platform/dos_text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host_calls.h"
 
@@ -25,18 +27,22 @@ std::string unreadable_folder_text(const std::string& dos_folder, int error) {
 
 // The one place where text becomes DOS text.
 char* copy_dos_text(const char* data, size_t size, char* out) {
-  for (const char* end = data + size; data < end; ++data) {
-    if (*data == '\n') *out++ = '\r';
-    *out++ = *data;
+  const char* const end = data + size;
+  while (const auto* line_end = static_cast<const char*>(
+             std::memchr(data, '\n', static_cast<size_t>(end - data)))) {
+    out = std::copy(data, line_end, out);
+    *out++ = '\r';
+    *out++ = '\n';
+    data = line_end + 1;
   }
-  return out;
+  return std::copy(data, end, out);
 }
 
 void append_dos_text(std::string& out, const char* data, size_t size) {
   const size_t start = out.size();
-  out.resize(start + 2 * size);  // room for a CR before every byte
-  char* end = copy_dos_text(data, size, out.data() + start);
-  out.resize(static_cast<size_t>(end - out.data()));
+  const auto line_ends = static_cast<size_t>(std::count(data, data + size, '\n'));
+  out.resize(start + size + line_ends);
+  copy_dos_text(data, size, out.data() + start);
 }
 
 std::vector<std::string> path_steps(std::string_view path, std::string_view separators) {
