@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -70,6 +71,21 @@ TEST_F(Find, MatchesComeInByteOrderOfDosNames) {
   EXPECT_EQ(find_all("T:\\*.*"),
             (names{"A.TXT", "A1.TXT", "B.TXT", "LONG~D11.TXT", "ZED", "_X.TXT",
                    "~TILDE", "\x90T\x90.TXT"}));
+}
+
+// Against a plain sort of the names: names alike in their first 8 bytes,
+// or in all but the last, prefixes of each other, bytes above 0x7F.
+TEST_F(Find, TheOrderIsThatOfAPlainSortOfTheNames) {
+  names expected = {"ABCDEFGH.ZIP", "ABCDEFGH.ZIQ", "ABCDEFGH.ZI", "ABCDEFGH.Z",
+                    "ABCDEFGH",     "ABCDEFG",      "ABCDEFGI",    "ABCDEFGH.A",
+                    "A.B",          "A",            "AB.C",        "ZZZZZZZZ.ZZZ",
+                    "\x90\x90\x90.ZIP", "_",      "0.0",         "ABCDEFGH.ZZ"};
+  for (const std::string& name : expected) {
+    const std::string utf8 = drive.dos().code_page().to_utf8(name);
+    drive.write_file(utf8.c_str(), "x");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(find_all("T:\\*.*"), expected);
 }
 
 TEST_F(Find, AnAliasTakesPartInThePatternAndTheOrder) {
