@@ -328,14 +328,9 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   if (!resolve(path, host, reason)) return nullptr;
   directories_->forget_parent_of(host);
   auto place = std::make_unique<walked_path>();
-  if (!walk_host_path(host, *place, reason)) return nullptr;
-  struct stat status;
-  const bool exists = fstatat(place->folder, place->name.c_str(), &status,
-                              AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) {
-    reason = host_error_text(errno);
-    return nullptr;
-  }
+  if (!walked_folders_->walk(host, *place, reason)) return nullptr;
+  const bool exists = place->found;
+  const struct stat status = place->status;
   const struct stat* existing = exists ? &status : nullptr;
   reason = output_refusal(path, host, *place, existing);
   if (!reason.empty()) return nullptr;

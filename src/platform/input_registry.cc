@@ -19,12 +19,12 @@ int dos_system::open_input(const char* path, int access, bool devices_refused,
                            std::string& host, struct stat& opened, std::string& reason) {
   if (!resolve(path, host, reason)) return -1;
   walked_path walked;
-  if (!walk_host_path(host, walked, reason)) return -1;
-  struct stat status;
-  if (fstatat(walked.folder, walked.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    reason = host_error_text(errno);
+  if (!walked_folders_->walk(host, walked, reason)) return -1;
+  if (!walked.found) {
+    reason = host_error_text(ENOENT);
     return -1;
   }
+  const struct stat& status = walked.status;
   if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
     reason = "it is a device, not a file";
     return -1;
