@@ -57,22 +57,25 @@ size_t name_hash(const char* name) {
 
 }  // namespace
 
+static_assert(file_table_capacity < 65535, "a place in the store and 1 fit two bytes");
+
 online_names::online_names(const run_state& run, int count)
-    : slots_(std::bit_ceil(2 * static_cast<size_t>(std::max(count, 0)) + 2)) {
+    : store_(run.file_store),
+      slots_(std::bit_ceil(2 * static_cast<size_t>(std::max(count, 0)) + 2)) {
   const size_t mask = slots_.size() - 1;
   for (int slot = 0; slot < count; ++slot) {
     const file_record* record = run.file_table[slot];
     size_t i = name_hash(record->name) & mask;
-    while (slots_[i] != nullptr && compare_names(slots_[i]->name, record->name) != 0)
+    while (slots_[i] != 0 && compare_names(store_[slots_[i] - 1].name, record->name) != 0)
       i = (i + 1) & mask;
-    slots_[i] = record;
+    slots_[i] = static_cast<uint16_t>(record - store_.data() + 1);
   }
 }
 
 bool online_names::contains(const char* name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t i = name_hash(name) & mask; slots_[i] != nullptr; i = (i + 1) & mask) {
-    if (compare_names(slots_[i]->name, name) == 0) return true;
+  for (size_t i = name_hash(name) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    if (compare_names(store_[slots_[i] - 1].name, name) == 0) return true;
   }
   return false;
 }

@@ -35,8 +35,11 @@ class online_names {
   bool contains(const char* name) const;
 
  private:
-  // Open addressing, at most half full; null is a free slot.
-  std::vector<const file_record*> slots_;
+  const std::vector<file_record>& store_;
+  // Open addressing, at most half full: 1 + the record's place in the
+  // store, 0 for a free slot. Two bytes a slot, not a pointer's eight:
+  // every new page of memory costs a fault.
+  std::vector<uint16_t> slots_;
 };
 
 // True when a record among the slots `names` was made from has the name
