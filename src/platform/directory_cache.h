@@ -18,11 +18,15 @@
 
 class dos_code_page;
 
-// One entry of a host directory as DOS sees it. Both names end with a NUL
-// in the text of the listing that holds the entry.
+// One entry of a host directory as DOS sees it: its names are places in
+// the text of the listing that holds it, each ended with a NUL. Small,
+// since a run keeps every entry it lists and each new page of memory costs
+// a fault.
 struct dos_dir_entry {
-  std::string_view host_name;
-  std::string_view dos_name;
+  uint32_t host_at = 0;
+  uint32_t dos_at = 0;
+  uint8_t host_size = 0;  // a host name has at most 255 bytes
+  uint8_t dos_size = 0;   // a DOS name at most 12
   bool ordinary = false;  // a regular file, or a link to one
   bool folder = false;    // a directory, or a link to one
   bool hidden = false;    // host name begins with "."
@@ -38,6 +42,14 @@ struct dos_listing {
   std::vector<dos_dir_entry> entries;  // in the host's order
   // The entries a search can return, in byte order of their DOS names.
   std::vector<uint32_t> search_order;
+
+  std::string_view host_name(const dos_dir_entry& entry) const {
+    return {text.data() + entry.host_at, entry.host_size};
+  }
+  // Empty for a name left without one.
+  std::string_view dos_name(const dos_dir_entry& entry) const {
+    return {text.data() + entry.dos_at, entry.dos_size};
+  }
 };
 
 // One listing per host directory for the whole run, so that the aliases

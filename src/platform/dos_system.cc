@@ -93,8 +93,9 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
   std::string host = disk.host_root;
   for (const std::string& step : path_steps(here.substr(deepest), "/")) {
     std::string dos_name = step;
-    for (const dos_dir_entry& entry : directories_->read(host).entries) {
-      if (entry.host_name == step) dos_name = entry.dos_name;
+    const dos_listing& listing = directories_->read(host);
+    for (const dos_dir_entry& entry : listing.entries) {
+      if (listing.host_name(entry) == step) dos_name = listing.dos_name(entry);
     }
     disk.current_dir += "\\" + dos_name;
     host = host_child(host, step);

@@ -33,7 +33,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   find.folder_missing = !found.opened && find.failure.empty();
   find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {
-    const std::string_view name = found.entries[index].dos_name;
+    const std::string_view name = found.dos_name(found.entries[index]);
     if (pattern.matches(name.data())) find.matches.emplace_back(name);
   }
   return find_next(find);

@@ -39,12 +39,12 @@ bool dos_system::list_folder(const char* spec,
   }
   const dos_wildcard match(pattern.c_str(), code_page_);
   for (const dos_dir_entry& entry : found.entries) {
-    if (entry.hidden || entry.dos_name.empty() || !(entry.ordinary || entry.folder))
+    if (entry.hidden || entry.dos_size == 0 || !(entry.ordinary || entry.folder))
       continue;
     // The listing ends each name with a NUL.
-    if (!match.matches(entry.dos_name.data())) continue;
-    const std::string host_name(entry.host_name);
-    entries.push_back({std::string(entry.dos_name), entry.folder, host_name,
+    if (!match.matches(found.dos_name(entry).data())) continue;
+    const std::string host_name(found.host_name(entry));
+    entries.push_back({std::string(found.dos_name(entry)), entry.folder, host_name,
                        host_child(host, host_name)});
   }
   const bool whole_folder = folder == full;

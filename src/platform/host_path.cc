@@ -12,18 +12,18 @@ namespace {
 
 // Not by its exact bytes: by the first host name in byte order whose DOS
 // form is whole and equals the step upper-cased, else by its alias.
-const dos_dir_entry* find_step(const std::vector<dos_dir_entry>& entries,
-                               const std::string& step, const dos_code_page& page) {
+const dos_dir_entry* find_step(const dos_listing& listing, const std::string& step,
+                               const dos_code_page& page) {
   const std::string wanted = upper_case_in(step, page);
   const dos_dir_entry* first = nullptr;
-  for (const dos_dir_entry& entry : entries) {
-    if (first != nullptr && entry.host_name >= first->host_name) continue;
-    const dos_form form = dos_form_of(entry.host_name, page);
+  for (const dos_dir_entry& entry : listing.entries) {
+    if (first != nullptr && listing.host_name(entry) >= listing.host_name(*first)) continue;
+    const dos_form form = dos_form_of(listing.host_name(entry), page);
     if (!form.lossy && form.text == wanted) first = &entry;
   }
   if (first != nullptr) return first;
-  for (const dos_dir_entry& entry : entries) {
-    if (entry.dos_name == wanted) return &entry;
+  for (const dos_dir_entry& entry : listing.entries) {
+    if (listing.dos_name(entry) == wanted) return &entry;
   }
   return nullptr;
 }
@@ -34,7 +34,7 @@ bool has_exact_name(const dos_listing* listed, const std::string& folder,
                     const std::string& step) {
   if (listed != nullptr && listed->opened && listed->error == 0)
     return std::any_of(listed->entries.begin(), listed->entries.end(),
-                       [&](const dos_dir_entry& entry) { return entry.host_name == step; });
+                       [&](const dos_dir_entry& entry) { return listed->host_name(entry) == step; });
   struct stat status;
   return lstat(host_child(folder, step).c_str(), &status) == 0;
 }
@@ -61,8 +61,8 @@ bool dos_system::host_path(const std::string& full, std::string& host,
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
       *unreadable = unreadable_folder_text(folder_shown, folder.error);
     // A step not found keeps its text: a created file gets that name.
-    const dos_dir_entry* entry = find_step(folder.entries, step, code_page_);
-    path = host_child(path, entry ? std::string(entry->host_name) : code_page_.to_utf8(step));
+    const dos_dir_entry* entry = find_step(folder, step, code_page_);
+    path = host_child(path, entry ? std::string(folder.host_name(*entry)) : code_page_.to_utf8(step));
   }
   host = path;
   return true;

@@ -42,8 +42,7 @@ uint64_t key_part(std::string_view text, size_t first) {
 // DOS name has at most 12 bytes, so two numbers hold it whole and the sort
 // never reads a name: 4.3 M fewer instructions and 5% less CPU time for a
 // full run than sorting by the names themselves.
-void sort_by_dos_name(std::vector<uint32_t>& order,
-                      const std::vector<dos_dir_entry>& entries) {
+void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) {
   struct keyed {
     uint64_t high;
     uint64_t low;
@@ -52,7 +51,7 @@ void sort_by_dos_name(std::vector<uint32_t>& order,
   std::vector<keyed> keys;
   keys.reserve(order.size());
   for (uint32_t index : order) {
-    const std::string_view name = entries[index].dos_name;
+    const std::string_view name = listing.dos_name(listing.entries[index]);
     assert(name.size() <= 12);
     keys.push_back({key_part(name, 0), key_part(name, 8), index});
   }
@@ -105,26 +104,23 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   for (const host_name& name : names)
     host_names.emplace_back(text.data() + name.at, name.size);
   const std::vector<std::string> dos_names = assign_dos_name_views(host_names, page_);
-  // From here on the text only grows, so the views are made once it is whole.
-  std::vector<uint32_t> dos_name_at(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    dos_name_at[i] = static_cast<uint32_t>(text.size());
-    text.insert(text.end(), dos_names[i].c_str(),
-                dos_names[i].c_str() + dos_names[i].size() + 1);
-  }
 
   result.entries.resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     dos_dir_entry& entry = result.entries[i];
-    entry.host_name = std::string_view(text.data() + names[i].at, names[i].size);
-    entry.dos_name = std::string_view(text.data() + dos_name_at[i], dos_names[i].size());
+    entry.host_at = names[i].at;
+    entry.host_size = static_cast<uint8_t>(names[i].size);
+    entry.dos_at = static_cast<uint32_t>(text.size());
+    entry.dos_size = static_cast<uint8_t>(dos_names[i].size());
+    text.insert(text.end(), dos_names[i].c_str(),
+                dos_names[i].c_str() + dos_names[i].size() + 1);
     entry.ordinary = names[i].kind == entry_kind::ordinary;
     entry.folder = names[i].kind == entry_kind::folder;
-    entry.hidden = entry.host_name[0] == '.';
-    if (entry.ordinary && !entry.hidden && !entry.dos_name.empty())
+    entry.hidden = text[names[i].at] == '.';
+    if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
       result.search_order.push_back(static_cast<uint32_t>(i));
   }
-  sort_by_dos_name(result.search_order, result.entries);
+  sort_by_dos_name(result.search_order, result);
   return result;
 }
 
