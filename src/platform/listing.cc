@@ -71,27 +71,26 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   if (found != listings_.end()) return found->second;
   dos_listing& result = listings_[host_dir];
 
-  struct host_name {
-    uint32_t at;  // in result.text
-    uint32_t size;
-    entry_kind kind;
-  };
-  std::vector<host_name> names;
+  std::vector<dos_dir_entry>& entries = result.entries;
   std::vector<char>& text = result.text;
   if (DIR* directory = opendir(host_dir.c_str())) {
     result.opened = true;
     for (;;) {
       errno = 0;
-      const dirent* entry = readdir(directory);
-      if (entry == nullptr) {
+      const dirent* found_entry = readdir(directory);
+      if (found_entry == nullptr) {
         result.error = errno;
         break;
       }
-      const std::string_view name = entry->d_name;
+      const std::string_view name = found_entry->d_name;
       if (name == "." || name == "..") continue;
-      names.push_back({static_cast<uint32_t>(text.size()),
-                       static_cast<uint32_t>(name.size()),
-                       kind_of(directory, *entry)});
+      dos_dir_entry& entry = entries.emplace_back();
+      entry.host_at = static_cast<uint32_t>(text.size());
+      entry.host_size = static_cast<uint8_t>(name.size());
+      const entry_kind kind = kind_of(directory, *found_entry);
+      entry.ordinary = kind == entry_kind::ordinary;
+      entry.folder = kind == entry_kind::folder;
+      entry.hidden = name[0] == '.';
       text.insert(text.end(), name.data(), name.data() + name.size() + 1);
     }
     closedir(directory);
@@ -100,23 +99,18 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   }
 
   std::vector<std::string_view> host_names;
-  host_names.reserve(names.size());
-  for (const host_name& name : names)
-    host_names.emplace_back(text.data() + name.at, name.size);
+  host_names.reserve(entries.size());
+  for (const dos_dir_entry& entry : entries) host_names.push_back(result.host_name(entry));
   const std::vector<std::string> dos_names = assign_dos_name_views(host_names, page_);
-
-  result.entries.resize(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    dos_dir_entry& entry = result.entries[i];
-    entry.host_at = names[i].at;
-    entry.host_size = static_cast<uint8_t>(names[i].size);
+  // Room for the DOS names behind the host names, and a search order.
+  text.reserve(text.size() + entries.size() * 13);
+  result.search_order.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    dos_dir_entry& entry = entries[i];
     entry.dos_at = static_cast<uint32_t>(text.size());
     entry.dos_size = static_cast<uint8_t>(dos_names[i].size());
     text.insert(text.end(), dos_names[i].c_str(),
                 dos_names[i].c_str() + dos_names[i].size() + 1);
-    entry.ordinary = names[i].kind == entry_kind::ordinary;
-    entry.folder = names[i].kind == entry_kind::folder;
-    entry.hidden = text[names[i].at] == '.';
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
       result.search_order.push_back(static_cast<uint32_t>(i));
   }
