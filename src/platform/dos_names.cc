@@ -180,6 +180,29 @@ class text_table {
   std::vector<slot> slots_;
 };
 
+// Open addressing from a DOS name to the host name that shows as it, at
+// most half full: 1 + the name's index, 0 for a free slot. The names are
+// the DOS names as assigned so far, so a slot needs four bytes, not a copy
+// of its text: every new page of memory costs a fault.
+class name_owners {
+ public:
+  explicit name_owners(size_t count) : slots_(std::bit_ceil(2 * count + 8)) {}
+
+  // The slot of `text` and whether this call took it, free, for it.
+  std::pair<uint32_t*, bool> insert(std::string_view text,
+                                    const std::vector<std::string>& dos_names) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = fnv1a(text) & mask;; i = (i + 1) & mask) {
+      uint32_t& place = slots_[i];
+      if (place == 0) return {&place, true};
+      if (dos_names[place - 1] == text) return {&place, false};
+    }
+  }
+
+ private:
+  std::vector<uint32_t> slots_;
+};
+
 // A character the page holds takes the page's upper case of it, which is
 // its simple upper case where the page holds that; one the page lacks may
 // still have an upper case the page holds.
@@ -235,25 +258,25 @@ std::vector<std::string> assign_dos_name_views(
   // Of the names that may show as themselves, the first in byte order keeps
   // its form; the others are aliased as long names are, so that each DOS
   // name leads to one file.
-  text_table owners(count);
+  name_owners owners(count);
   for (uint32_t i = 0; i < count; ++i) {
     dos_form form = dos_form_of(host_names[i], page);
     if (form.lossy || !is_valid_name(form.text) || is_device_name(form.text)) {
       needing_alias.push_back({i, make_alias_stem(form.text)});
       continue;
     }
-    auto [owner, added] = owners.insert(form.text);
+    auto [owner, added] = owners.insert(form.text, dos_names);
     if (added) {
-      *owner = static_cast<int>(i);
+      *owner = i + 1;
       dos_names[i] = std::move(form.text);
       continue;
     }
-    const uint32_t before = static_cast<uint32_t>(*owner);
+    const uint32_t before = *owner - 1;
     if (host_names[i] < host_names[before]) {
       needing_alias.push_back({before, make_alias_stem(dos_names[before])});
       dos_names[before].clear();
       dos_names[i] = std::move(form.text);
-      *owner = static_cast<int>(i);
+      *owner = i + 1;
     } else {
       needing_alias.push_back({i, make_alias_stem(form.text)});
     }
