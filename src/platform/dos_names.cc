@@ -190,12 +190,12 @@ class name_owners {
 
   // The slot of `text` and whether this call took it, free, for it.
   std::pair<uint32_t*, bool> insert(std::string_view text,
-                                    const std::vector<std::string>& dos_names) {
+                                    const std::vector<dos_short_name>& dos_names) {
     const size_t mask = slots_.size() - 1;
     for (size_t i = fnv1a(text) & mask;; i = (i + 1) & mask) {
       uint32_t& place = slots_[i];
       if (place == 0) return {&place, true};
-      if (dos_names[place - 1] == text) return {&place, false};
+      if (dos_names[place - 1].view() == text) return {&place, false};
     }
   }
 
@@ -245,10 +245,33 @@ std::string upper_case_in(std::string_view dos_text, const dos_code_page& page) 
   return upper;
 }
 
-std::vector<std::string> assign_dos_name_views(
+dos_short_name::dos_short_name(std::string_view name)
+    : size(static_cast<uint8_t>(std::min(name.size(), sizeof text))) {
+  std::copy_n(name.data(), size, text);
+}
+
+namespace {
+
+// Most host names are ASCII and no longer than a DOS name: their DOS form
+// is their upper case, made here without a string. False for any other.
+bool short_ascii_form(std::string_view host_name, const dos_code_page& page,
+                      dos_short_name& form) {
+  if (host_name.size() > sizeof form.text) return false;
+  unsigned bytes_seen = 0;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    bytes_seen |= static_cast<unsigned char>(host_name[i]);
+    form.text[i] = page.upper(host_name[i]);
+  }
+  form.size = static_cast<uint8_t>(host_name.size());
+  return bytes_seen < 0x80;
+}
+
+}  // namespace
+
+std::vector<dos_short_name> assign_dos_name_views(
     const std::vector<std::string_view>& host_names, const dos_code_page& page) {
   const size_t count = host_names.size();
-  std::vector<std::string> dos_names(count);
+  std::vector<dos_short_name> dos_names(count);
   // The names that get an alias, each with the stem of its DOS form.
   struct needing {
     uint32_t index;
@@ -260,25 +283,33 @@ std::vector<std::string> assign_dos_name_views(
   // name leads to one file.
   name_owners owners(count);
   for (uint32_t i = 0; i < count; ++i) {
-    dos_form form = dos_form_of(host_names[i], page);
-    if (form.lossy || !is_valid_name(form.text) || is_device_name(form.text)) {
-      needing_alias.push_back({i, make_alias_stem(form.text)});
+    dos_short_name shown;
+    if (!short_ascii_form(host_names[i], page, shown)) {
+      const dos_form form = dos_form_of(host_names[i], page);
+      if (form.lossy || !is_valid_name(form.text)) {
+        needing_alias.push_back({i, make_alias_stem(form.text)});
+        continue;
+      }
+      shown = dos_short_name(form.text);
+    }
+    if (!is_valid_name(shown.view()) || is_device_name(shown.view())) {
+      needing_alias.push_back({i, make_alias_stem(shown.view())});
       continue;
     }
-    auto [owner, added] = owners.insert(form.text, dos_names);
+    auto [owner, added] = owners.insert(shown.view(), dos_names);
     if (added) {
       *owner = i + 1;
-      dos_names[i] = std::move(form.text);
+      dos_names[i] = shown;
       continue;
     }
     const uint32_t before = *owner - 1;
     if (host_names[i] < host_names[before]) {
-      needing_alias.push_back({before, make_alias_stem(dos_names[before])});
-      dos_names[before].clear();
-      dos_names[i] = std::move(form.text);
+      needing_alias.push_back({before, make_alias_stem(dos_names[before].view())});
+      dos_names[before] = dos_short_name();
+      dos_names[i] = shown;
       *owner = i + 1;
     } else {
-      needing_alias.push_back({i, make_alias_stem(form.text)});
+      needing_alias.push_back({i, make_alias_stem(shown.view())});
     }
   }
   if (needing_alias.empty()) return dos_names;
@@ -291,8 +322,9 @@ std::vector<std::string> assign_dos_name_views(
               return host_names[a.index] < host_names[b.index];
             });
   std::vector<std::string_view> in_the_way;
-  for (const std::string& dos_name : dos_names) {
-    if (dos_name.find('~') != std::string::npos) in_the_way.push_back(dos_name);
+  for (const dos_short_name& dos_name : dos_names) {
+    if (dos_name.view().find('~') != std::string_view::npos)
+      in_the_way.push_back(dos_name.view());
   }
   text_table taken(in_the_way.size() + needing_alias.size());
   for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
@@ -302,7 +334,7 @@ std::vector<std::string> assign_dos_name_views(
       const alias_text alias(name.stem.base, name.stem.extension,
                              (first + step) % code_count);
       if (!taken.insert(alias.view()).second) continue;
-      dos_names[name.index] = alias.view();
+      dos_names[name.index] = dos_short_name(alias.view());
       break;
     }
     // With every code of its stem taken, a name stays without a DOS name.
@@ -314,6 +346,9 @@ bool is_valid_dos_name(const std::string& dos_name) { return is_valid_name(dos_n
 
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
                                           const dos_code_page& page) {
-  return assign_dos_name_views(
-      std::vector<std::string_view>(host_names.begin(), host_names.end()), page);
+  std::vector<std::string> dos_names;
+  for (const dos_short_name& name : assign_dos_name_views(
+           std::vector<std::string_view>(host_names.begin(), host_names.end()), page))
+    dos_names.emplace_back(name.view());
+  return dos_names;
 }
