@@ -1,18 +1,19 @@
 #include "output/index_files.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "output/reported_output.h"
 
 // By hand: with snprintf a full run took 42% more instructions (callgrind)
 // and 4 to 7% more CPU time.
 size_t format_index_line(const file_record& record, char* line) {
-  size_t size = 0;
-  while (size < sizeof record.name && record.name[size] != '\0') {
-    line[size] = record.name[size];
-    ++size;
+  size_t size = strnlen(record.name, sizeof record.name);
+  std::memcpy(line, record.name, size);
+  if (size < 12) {
+    std::memset(line + size, ' ', 12 - size);
+    size = 12;
   }
-  while (size < 12) line[size++] = ' ';
   char digits[8];
   const size_t digit_count = static_cast<size_t>(
       std::to_chars(digits, digits + sizeof digits, int{record.directory_number}).ptr -

@@ -28,20 +28,19 @@ constexpr std::array<bool, 256> name_bytes = [] {
 
 bool is_name_byte(char c) { return name_bytes[static_cast<unsigned char>(c)]; }
 
-bool is_valid_field(std::string_view field, size_t longest) {
-  if (field.empty() || field.size() > longest) return false;
-  for (char c : field) {
-    if (!is_name_byte(c)) return false;
-  }
-  return true;
-}
-
 bool is_valid_name(std::string_view name) {
-  if (name.size() > 12) return false;
-  size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return is_valid_field(name, 8);
-  return is_valid_field(name.substr(0, dot), 8) &&
-         is_valid_field(name.substr(dot + 1), 3);
+  if (name.empty() || name.size() > 12) return false;
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!is_name_byte(name[i])) {
+      return false;
+    }
+  }
+  if (dot == std::string_view::npos) return name.size() <= 8;
+  const size_t extension = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && extension >= 1 && extension <= 3;
 }
 
 // A DOS program that opens one of these gets the device, whatever the
