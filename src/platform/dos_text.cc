@@ -40,9 +40,9 @@ char* copy_dos_text(const char* data, size_t size, char* out) {
 
 void append_dos_text(std::string& out, const char* data, size_t size) {
   const size_t start = out.size();
-  const auto line_ends = static_cast<size_t>(std::count(data, data + size, '\n'));
-  out.resize(start + size + line_ends);
-  copy_dos_text(data, size, out.data() + start);
+  out.resize(start + 2 * size);  // room for a CR before every byte
+  char* end = copy_dos_text(data, size, out.data() + start);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::vector<std::string> path_steps(std::string_view path, std::string_view separators) {
