@@ -27,9 +27,9 @@ struct dos_dir_entry {
   uint32_t dos_at = 0;
   uint8_t host_size = 0;  // a host name has at most 255 bytes
   uint8_t dos_size = 0;   // a DOS name at most 12
-  bool ordinary : 1 = false;  // a regular file, or a link to one
-  bool folder : 1 = false;    // a directory, or a link to one
-  bool hidden : 1 = false;    // host name begins with "."
+  bool ordinary = false;  // a regular file, or a link to one
+  bool folder = false;    // a directory, or a link to one
+  bool hidden = false;    // host name begins with "."
 };
 
 // One host directory as DOS sees it.

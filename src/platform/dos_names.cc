@@ -179,29 +179,6 @@ class text_table {
   std::vector<slot> slots_;
 };
 
-// Open addressing from a DOS name to the host name that shows as it, at
-// most half full: 1 + the name's index, 0 for a free slot. The names are
-// the DOS names as assigned so far, so a slot needs four bytes, not a copy
-// of its text: every new page of memory costs a fault.
-class name_owners {
- public:
-  explicit name_owners(size_t count) : slots_(std::bit_ceil(2 * count + 8)) {}
-
-  // The slot of `text` and whether this call took it, free, for it.
-  std::pair<uint32_t*, bool> insert(std::string_view text,
-                                    const std::vector<dos_short_name>& dos_names) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = fnv1a(text) & mask;; i = (i + 1) & mask) {
-      uint32_t& place = slots_[i];
-      if (place == 0) return {&place, true};
-      if (dos_names[place - 1].view() == text) return {&place, false};
-    }
-  }
-
- private:
-  std::vector<uint32_t> slots_;
-};
-
 // A character the page holds takes the page's upper case of it, which is
 // its simple upper case where the page holds that; one the page lacks may
 // still have an upper case the page holds.
@@ -244,33 +221,10 @@ std::string upper_case_in(std::string_view dos_text, const dos_code_page& page) 
   return upper;
 }
 
-dos_short_name::dos_short_name(std::string_view name)
-    : size(static_cast<uint8_t>(std::min(name.size(), sizeof text))) {
-  std::copy_n(name.data(), size, text);
-}
-
-namespace {
-
-// Most host names are ASCII and no longer than a DOS name: their DOS form
-// is their upper case, made here without a string. False for any other.
-bool short_ascii_form(std::string_view host_name, const dos_code_page& page,
-                      dos_short_name& form) {
-  if (host_name.size() > sizeof form.text) return false;
-  unsigned bytes_seen = 0;
-  for (size_t i = 0; i < host_name.size(); ++i) {
-    bytes_seen |= static_cast<unsigned char>(host_name[i]);
-    form.text[i] = page.upper(host_name[i]);
-  }
-  form.size = static_cast<uint8_t>(host_name.size());
-  return bytes_seen < 0x80;
-}
-
-}  // namespace
-
-std::vector<dos_short_name> assign_dos_name_views(
+std::vector<std::string> assign_dos_name_views(
     const std::vector<std::string_view>& host_names, const dos_code_page& page) {
   const size_t count = host_names.size();
-  std::vector<dos_short_name> dos_names(count);
+  std::vector<std::string> dos_names(count);
   // The names that get an alias, each with the stem of its DOS form.
   struct needing {
     uint32_t index;
@@ -280,35 +234,27 @@ std::vector<dos_short_name> assign_dos_name_views(
   // Of the names that may show as themselves, the first in byte order keeps
   // its form; the others are aliased as long names are, so that each DOS
   // name leads to one file.
-  name_owners owners(count);
+  text_table owners(count);
   for (uint32_t i = 0; i < count; ++i) {
-    dos_short_name shown;
-    if (!short_ascii_form(host_names[i], page, shown)) {
-      const dos_form form = dos_form_of(host_names[i], page);
-      if (form.lossy || !is_valid_name(form.text)) {
-        needing_alias.push_back({i, make_alias_stem(form.text)});
-        continue;
-      }
-      shown = dos_short_name(form.text);
-    }
-    if (!is_valid_name(shown.view()) || is_device_name(shown.view())) {
-      needing_alias.push_back({i, make_alias_stem(shown.view())});
+    dos_form form = dos_form_of(host_names[i], page);
+    if (form.lossy || !is_valid_name(form.text) || is_device_name(form.text)) {
+      needing_alias.push_back({i, make_alias_stem(form.text)});
       continue;
     }
-    auto [owner, added] = owners.insert(shown.view(), dos_names);
+    auto [owner, added] = owners.insert(form.text);
     if (added) {
-      *owner = i + 1;
-      dos_names[i] = shown;
+      *owner = static_cast<int>(i);
+      dos_names[i] = std::move(form.text);
       continue;
     }
-    const uint32_t before = *owner - 1;
+    const uint32_t before = static_cast<uint32_t>(*owner);
     if (host_names[i] < host_names[before]) {
-      needing_alias.push_back({before, make_alias_stem(dos_names[before].view())});
-      dos_names[before] = dos_short_name();
-      dos_names[i] = shown;
-      *owner = i + 1;
+      needing_alias.push_back({before, make_alias_stem(dos_names[before])});
+      dos_names[before].clear();
+      dos_names[i] = std::move(form.text);
+      *owner = static_cast<int>(i);
     } else {
-      needing_alias.push_back({i, make_alias_stem(shown.view())});
+      needing_alias.push_back({i, make_alias_stem(form.text)});
     }
   }
   if (needing_alias.empty()) return dos_names;
@@ -321,9 +267,8 @@ std::vector<dos_short_name> assign_dos_name_views(
               return host_names[a.index] < host_names[b.index];
             });
   std::vector<std::string_view> in_the_way;
-  for (const dos_short_name& dos_name : dos_names) {
-    if (dos_name.view().find('~') != std::string_view::npos)
-      in_the_way.push_back(dos_name.view());
+  for (const std::string& dos_name : dos_names) {
+    if (dos_name.find('~') != std::string::npos) in_the_way.push_back(dos_name);
   }
   text_table taken(in_the_way.size() + needing_alias.size());
   for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
@@ -333,7 +278,7 @@ std::vector<dos_short_name> assign_dos_name_views(
       const alias_text alias(name.stem.base, name.stem.extension,
                              (first + step) % code_count);
       if (!taken.insert(alias.view()).second) continue;
-      dos_names[name.index] = dos_short_name(alias.view());
+      dos_names[name.index] = alias.view();
       break;
     }
     // With every code of its stem taken, a name stays without a DOS name.
@@ -345,9 +290,6 @@ bool is_valid_dos_name(const std::string& dos_name) { return is_valid_name(dos_n
 
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
                                           const dos_code_page& page) {
-  std::vector<std::string> dos_names;
-  for (const dos_short_name& name : assign_dos_name_views(
-           std::vector<std::string_view>(host_names.begin(), host_names.end()), page))
-    dos_names.emplace_back(name.view());
-  return dos_names;
+  return assign_dos_name_views(
+      std::vector<std::string_view>(host_names.begin(), host_names.end()), page);
 }

@@ -6,7 +6,6 @@
 #error "platform/dos_names.h is private to the platform room: include platform/dos.h"
 #endif
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +23,7 @@ dos_form dos_form_of(std::string_view host_name, const dos_code_page& page);
 // DOS text upper-cased through the code page.
 std::string upper_case_in(std::string_view dos_text, const dos_code_page& page);
 
-// A DOS name: a valid one and an alias alike have at most 12 bytes.
-struct dos_short_name {
-  char text[12];
-  uint8_t size = 0;
-
-  dos_short_name() = default;
-  explicit dos_short_name(std::string_view name);  // at most 12 bytes
-  std::string_view view() const { return {text, size}; }
-};
-
 // assign_dos_names of names held elsewhere. A name left without a DOS name
 // (every alias of its stem taken) gets the empty text.
-std::vector<dos_short_name> assign_dos_name_views(
+std::vector<std::string> assign_dos_name_views(
     const std::vector<std::string_view>& host_names, const dos_code_page& page);

@@ -101,22 +101,16 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   std::vector<std::string_view> host_names;
   host_names.reserve(entries.size());
   for (const dos_dir_entry& entry : entries) host_names.push_back(result.host_name(entry));
-  const std::vector<dos_short_name> dos_names = assign_dos_name_views(host_names, page_);
-  // Room for the DOS names behind the host names, and for a search order.
+  const std::vector<std::string> dos_names = assign_dos_name_views(host_names, page_);
+  // Room for the DOS names behind the host names, and a search order.
   text.reserve(text.size() + entries.size() * 13);
   result.search_order.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     dos_dir_entry& entry = entries[i];
-    const std::string_view dos_name = dos_names[i].view();
-    entry.dos_size = static_cast<uint8_t>(dos_name.size());
-    // Most names show as their own bytes, which the text holds already.
-    if (dos_name == result.host_name(entry)) {
-      entry.dos_at = entry.host_at;
-    } else {
-      entry.dos_at = static_cast<uint32_t>(text.size());
-      text.insert(text.end(), dos_name.begin(), dos_name.end());
-      text.push_back('\0');
-    }
+    entry.dos_at = static_cast<uint32_t>(text.size());
+    entry.dos_size = static_cast<uint8_t>(dos_names[i].size());
+    text.insert(text.end(), dos_names[i].c_str(),
+                dos_names[i].c_str() + dos_names[i].size() + 1);
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
       result.search_order.push_back(static_cast<uint32_t>(i));
   }
