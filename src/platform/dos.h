@@ -168,7 +168,6 @@ enum class dos_file_mode { text, binary };
 
 struct dos_replacement;
 struct walked_path;
-class walked_folders;
 class directory_cache;
 struct stat;  // the host's, seen only inside the room
 
@@ -400,7 +399,6 @@ class dos_system {
   std::atomic<size_t> console_written_ = 0;
   int console_error_ = 0;  // the first failed write's errno
   std::unique_ptr<directory_cache> directories_;
-  std::unique_ptr<walked_folders> walked_folders_;
   std::vector<input_file> inputs_;
   bool writes_nothing_ = false;
   bool holding_outputs_ = false;

@@ -328,7 +328,7 @@ std::unique_ptr<dos_output_file> dos_system::create_output(
   if (!resolve(path, host, reason)) return nullptr;
   directories_->forget_parent_of(host);
   auto place = std::make_unique<walked_path>();
-  if (!walked_folders_->walk(host, *place, reason)) return nullptr;
+  if (!walk_host_path(host, *place, reason)) return nullptr;
   const bool exists = place->found;
   const struct stat status = place->status;
   const struct stat* existing = exists ? &status : nullptr;

@@ -58,7 +58,6 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
   std::string ignored;
   if (code_page_.number() == 0) code_page_.load(437, ignored);
   directories_ = std::make_unique<directory_cache>(code_page_);
-  walked_folders_ = std::make_unique<walked_folders>();
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];
     if (map.host_root[i].empty()) continue;

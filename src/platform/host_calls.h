@@ -14,7 +14,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <map>
 #include <string>
 
 // The host calls that replacing an output and locking a record make, in
@@ -66,23 +65,3 @@ struct walked_path {
 // user or to the folder's owner (the rule of Linux's protected_symlinks).
 // False, with the reason, when the way cannot be taken.
 bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason);
-
-// The folders a run walked to, each kept open and walked once, so that the
-// next path into one takes its last step alone.
-class walked_folders {
- public:
-  walked_folders() = default;
-  walked_folders(const walked_folders&) = delete;
-  walked_folders& operator=(const walked_folders&) = delete;
-  ~walked_folders();
-
-  // walk_host_path, from the folder of `host_path` as it was walked first.
-  bool walk(const std::string& host_path, walked_path& walked, std::string& reason);
-
- private:
-  struct kept_folder {
-    int handle;
-    std::string path;
-  };
-  std::map<std::string, kept_folder> folders_;  // by the host path that led there
-};

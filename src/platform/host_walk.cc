@@ -59,15 +59,15 @@ walked_path::~walked_path() {
   if (folder >= 0) ::close(folder);
 }
 
-namespace {
-
-// Takes the steps, the first one last, from the open folder `walked.folder`.
-bool walk_steps(std::vector<std::string>& to_walk, walked_path& walked,
-                std::string& reason) {
+bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason) {
   auto fail = [&reason](const std::string& why) {
     reason = why;
     return false;
   };
+  std::vector<std::string> to_walk;
+  push_steps(host_path, to_walk);
+  walked.folder = open_start(host_path, walked.folder_path);
+  if (walked.folder < 0) return fail(host_error_text(errno));
   int hops = 0;
   while (!to_walk.empty()) {
     const std::string step = to_walk.back();
@@ -118,44 +118,4 @@ bool walk_steps(std::vector<std::string>& to_walk, walked_path& walked,
   walked.name = ".";
   walked.found = fstat(walked.folder, &walked.status) == 0;
   return true;
-}
-
-}  // namespace
-
-bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason) {
-  std::vector<std::string> to_walk;
-  push_steps(host_path, to_walk);
-  walked.folder = open_start(host_path, walked.folder_path);
-  if (walked.folder < 0) {
-    reason = host_error_text(errno);
-    return false;
-  }
-  return walk_steps(to_walk, walked, reason);
-}
-
-walked_folders::~walked_folders() {
-  for (const auto& [path, kept] : folders_) ::close(kept.handle);
-}
-
-bool walked_folders::walk(const std::string& host_path, walked_path& walked,
-                          std::string& reason) {
-  std::vector<std::string> to_walk;
-  push_steps(host_path, to_walk);
-  if (to_walk.empty()) return walk_host_path(host_path, walked, reason);
-  const std::string parent = parent_of(host_path);
-  auto known = folders_.find(parent);
-  if (known == folders_.end()) {
-    walked_path way;
-    if (!walk_host_path(host_child(parent, "."), way, reason)) return false;
-    known = folders_.emplace(parent, kept_folder{way.folder, way.folder_path}).first;
-    way.folder = -1;  // kept here
-  }
-  walked.folder = fcntl(known->second.handle, F_DUPFD_CLOEXEC, 0);
-  if (walked.folder < 0) {
-    reason = host_error_text(errno);
-    return false;
-  }
-  walked.folder_path = known->second.path;
-  to_walk.resize(1);  // the last step alone
-  return walk_steps(to_walk, walked, reason);
 }

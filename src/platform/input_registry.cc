@@ -19,7 +19,7 @@ int dos_system::open_input(const char* path, int access, bool devices_refused,
                            std::string& host, struct stat& opened, std::string& reason) {
   if (!resolve(path, host, reason)) return -1;
   walked_path walked;
-  if (!walked_folders_->walk(host, walked, reason)) return -1;
+  if (!walk_host_path(host, walked, reason)) return -1;
   if (!walked.found) {
     reason = host_error_text(ENOENT);
     return -1;
