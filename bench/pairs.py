@@ -114,4 +114,5 @@ def main():
         json.dump(times, out)
 
 
-main()
+if __name__ == "__main__":
+    main()
