@@ -5,7 +5,7 @@ if(NOT TARVOLIN_SANITIZE AND NOT TARVOLIN_FUZZ)
                       $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   # A position-independent executable, its libraries compiled as part of
   # it (-fPIE, not the -fPIC of a shared library), so that the compiler may
-  # inline across their functions: 1.9% fewer instructions, 2.8% less CPU
+  # inline across their functions: 1.9% fewer instructions, 1.6% less CPU
   # time (bench/results.md).
   if(NOT TARVOLIN_STATIC)
     add_compile_options(-fPIE)

@@ -27,8 +27,8 @@ inline int compare_names(const char* a, const char* b) {
 void sort_file_table(run_state& run);
 
 // The names of slots 0 .. count - 1, as the offline pass looks them up.
-// Hashed: a binary search of the sorted slots took 4.4 M more instructions
-// and 8% more CPU time for a full table (bench/results.md).
+// Hashed: a binary search of the sorted slots took 2.4 M more instructions
+// and 6% more CPU time for a full run (bench/results.md).
 class online_names {
  public:
   online_names(const run_state& run, int count);

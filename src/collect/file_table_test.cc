@@ -159,6 +159,28 @@ TEST_F(FileTable, LookupFindsWhatAScanOfTheFirstSlotsFinds) {
   }
 }
 
+// A full table against a binary search of its sorted names: names that
+// share all but their last bytes crowd the same stretch of slots.
+TEST_F(FileTable, AFullTableIsLookedUpAsABinarySearchFindsIt) {
+  std::vector<std::string> sorted;
+  for (int i = 0; i < file_table_capacity; ++i) {
+    const std::string name = "F" + std::to_string(i % 9000) + (i % 3 == 0 ? ".ZIP" : ".ARJ");
+    append_file_record(run, name.c_str(), 1);
+    sorted.push_back(name);
+  }
+  sort_file_table(run);
+  std::sort(sorted.begin(), sorted.end());
+  const online_names full(run, run.file_count);
+  for (int i = 0; i < 12000; ++i) {
+    for (const char* extension : {".ZIP", ".ARJ", ".EXE", ""}) {
+      const std::string key = "F" + std::to_string(i) + extension;
+      EXPECT_EQ(is_online(full, key.c_str()),
+                std::binary_search(sorted.begin(), sorted.end(), key))
+          << key;
+    }
+  }
+}
+
 TEST_F(FileTable, RefusesAppendsBeyondCapacity) {
   for (int i = 0; i < file_table_capacity; ++i)
     ASSERT_TRUE(append_file_record(run, "SAME.ZIP", 1));

@@ -40,8 +40,8 @@ uint64_t key_part(std::string_view text, size_t first) {
 
 // Puts `order` in byte order of the DOS names of the entries it indexes. A
 // DOS name has at most 12 bytes, so two numbers hold it whole and the sort
-// never reads a name: 4.3 M fewer instructions and 5% less CPU time for a
-// full run than sorting by the names themselves.
+// never reads a name: 4.5 M fewer instructions and 4% less CPU time for a
+// full run than sorting by the names themselves (bench/results.md).
 void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) {
   struct keyed {
     uint64_t high;
