@@ -60,7 +60,7 @@ static void list_folder(const char *path, int folder) {
 }
 
 /* The whole file in one read, NUL-terminated. */
-static char *read_whole(const char *path, size_t *size) {
+static char *read_whole(const char *path) {
     int fd = open(path, O_RDONLY);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) fail("open", path);
@@ -68,7 +68,6 @@ static char *read_whole(const char *path, size_t *size) {
     if (!data || read(fd, data, (size_t)st.st_size) != st.st_size) fail("read", path);
     close(fd);
     data[st.st_size] = '\0';
-    *size = (size_t)st.st_size;
     return data;
 }
 
@@ -85,8 +84,7 @@ static void read_through(const char *path) {
 
 /* Every line after the title is a name. */
 static void read_list(const char *path, int folder) {
-    size_t size;
-    char *text = read_whole(path, &size);
+    char *text = read_whole(path);
     char *line = strchr(text, '\n');
     while (line && *++line) {
         char *end = strchr(line, '\r');

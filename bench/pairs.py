@@ -31,6 +31,10 @@ import sys
 import time
 
 
+# A full run: the configuration, the FMS file, its width and the macro file.
+RUN_ARGUMENTS = ["G:\\FILES.CFG", "G:\\FILES.FMS", "62", "G:\\OFFLINE.MAC"]
+
+
 def restore(copy, target):
     with open(copy, "rb") as source:
         data = source.read()
@@ -78,7 +82,7 @@ def main():
     runs, warmup = int(sys.argv[4]), int(sys.argv[5])
     area, bbs = directory + "/area", directory + "/bbs"
     listing = "find %s -type f | LC_ALL=C sort" % area
-    full_run = [tarvolin, "G:\\FILES.CFG", "G:\\FILES.FMS", "62", "G:\\OFFLINE.MAC"]
+    full_run = [tarvolin] + RUN_ARGUMENTS
     lists = sorted(os.path.join(area, "LISTS", name)
                    for name in os.listdir(area + "/LISTS"))
     commands = [

@@ -167,8 +167,8 @@ say("\nCallees of each phase (at least 0.5% of all instructions):\n")
 say("| Caller | Callee | Calls | Instructions | Share |")
 say("|---|---|---:|---:|---:|")
 for caller in ["run_tarvolin", "scan_directory", "dos_system::find_first",
-               "dos_system::list_directory", "assign_dos_names", "offline_pass",
-               "spinner_step", "write_name_index", "dos_output_file::print",
+               "directory_cache::read", "assign_dos_name_views", "offline_pass",
+               "write_name_index", "dos_output_file::write_text",
                "dos_system::print", "sort_file_table"]:
     for name, callees in tree.items():
         if name.split("(")[0] != caller:

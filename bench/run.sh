@@ -56,14 +56,21 @@ tarvolin="$build_dir/tarvolin"
 limit_floor="$work/limit_floor"
 cc -O2 -o "$limit_floor" "$root/bench/limit_floor.c"
 
+# A full run in the area DIR, its transcript to standard output; any
+# further arguments go before the program (a timeout, valgrind).
+full_run() {
+  local dir=$1
+  shift
+  (cd "$dir/area" && TARVOLIN_DRIVE_F=$dir/area TARVOLIN_DRIVE_G=$dir/bbs \
+     "$@" "$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC')
+}
+
 # One untimed run that must reproduce the generator's counts and change
 # nothing but mark columns; a wrong or hung binary is not worth timing.
 check_run() {
-  local dir=$1 area=$1/area bbs=$1/bbs transcript=$1/transcript.txt status=0
-  cp "$dir/FMS.orig" "$bbs/FILES.FMS"
-  (cd "$area" && TARVOLIN_DRIVE_F=$area TARVOLIN_DRIVE_G=$bbs timeout 60 \
-     "$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC') \
-     >"$transcript" || status=$?
+  local dir=$1 transcript=$1/transcript.txt status=0
+  cp "$dir/FMS.orig" "$dir/bbs/FILES.FMS"
+  full_run "$dir" timeout 60 >"$transcript" || status=$?
   python3 - "$dir" "$status" <<'EOF'
 import json, re, sys
 dir, status = sys.argv[1], int(sys.argv[2])
@@ -96,10 +103,8 @@ count_instructions() {
   local dir=$1
   command -v valgrind >/dev/null || return 0
   cp "$dir/FMS.settled" "$dir/bbs/FILES.FMS"
-  (cd "$dir/area" && TARVOLIN_DRIVE_F=$dir/area TARVOLIN_DRIVE_G=$dir/bbs \
-     valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-     "$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC') \
-     2>"$dir/callgrind.txt" >/dev/null
+  full_run "$dir" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    2>"$dir/callgrind.txt" >/dev/null
   sed -n 's/.*Collected : \([0-9]*\).*/{"settled": \1}/p' "$dir/callgrind.txt" \
     >"$dir/instructions.json"
 }
@@ -115,8 +120,7 @@ for size in $sizes; do
   # What the check run left is the settled file: a second run on it must
   # change no mark.
   cp "$dir/bbs/FILES.FMS" "$dir/FMS.settled"
-  (cd "$dir/area" && TARVOLIN_DRIVE_F=$dir/area TARVOLIN_DRIVE_G=$dir/bbs \
-     "$tarvolin" 'G:\FILES.CFG' 'G:\FILES.FMS' 62 'G:\OFFLINE.MAC' >/dev/null)
+  full_run "$dir" >/dev/null
   cmp -s "$dir/FMS.settled" "$dir/bbs/FILES.FMS" ||
     { echo "a second run changed marks at $size files"; exit 1; }
   python3 "$root/bench/pairs.py" "$dir" "$tarvolin" "$limit_floor" "$runs" "$warmup"

@@ -17,7 +17,7 @@ import statistics
 import subprocess
 import sys
 
-from pairs import restore, run_once
+from pairs import RUN_ARGUMENTS, restore, run_once
 
 
 def instructions(argv, cwd, env):
@@ -34,13 +34,12 @@ def main():
     builds = [argument.split("=", 1) for argument in sys.argv[3:]]
     area, bbs = directory + "/area", directory + "/bbs"
     env = dict(os.environ, TARVOLIN_DRIVE_F=area, TARVOLIN_DRIVE_G=bbs)
-    run_arguments = ["G:\\FILES.CFG", "G:\\FILES.FMS", "62", "G:\\OFFLINE.MAC"]
     settled = directory + "/FMS.settled"
     print("| Build | Instructions | Change | CPU time against the build before |")
     print("|---|---:|---:|---:|")
     before = None
     for label, binary in builds:
-        argv = [binary] + run_arguments
+        argv = [binary] + RUN_ARGUMENTS
         restore(settled, bbs + "/FILES.FMS")
         count = instructions(argv, area, env)
         ratio = ""

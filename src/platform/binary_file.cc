@@ -55,15 +55,24 @@ bool dos_binary_file::write_at(int64_t offset, const void* data, size_t size) {
   return done >= 0 && static_cast<size_t>(done) == size;
 }
 
+namespace {
+
+struct flock region_lock(short type, int64_t offset, size_t size) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(size);
+  return lock;
+}
+
+}  // namespace
+
 // Polled rather than waited for in the host, so that the wait has a bound.
 dos_lock_result dos_binary_file::lock_region(int64_t offset, size_t size,
                                              int wait_ms) {
   constexpr int poll_ms = 10;
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(offset);
-  lock.l_len = static_cast<off_t>(size);
+  struct flock lock = region_lock(F_WRLCK, offset, size);
   for (int waited = 0;; waited += poll_ms) {
     if (host_calls.lock(handle_, F_SETLK, &lock) == 0) return dos_lock_result::locked;
     if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
@@ -76,11 +85,7 @@ dos_lock_result dos_binary_file::lock_region(int64_t offset, size_t size,
 }
 
 void dos_binary_file::unlock_region(int64_t offset, size_t size) {
-  struct flock lock = {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(offset);
-  lock.l_len = static_cast<off_t>(size);
+  struct flock lock = region_lock(F_UNLCK, offset, size);
   host_calls.lock(handle_, F_SETLK, &lock);
 }
 

@@ -155,8 +155,7 @@ class text_table {
   // The number kept for `text`, and whether this call added it (with 0).
   std::pair<int*, bool> insert(std::string_view text) {
     const size_t mask = slots_.size() - 1;
-    for (size_t i = fnv1a(text) & mask;;
-         i = (i + 1) & mask) {
+    for (size_t i = fnv1a(text) & mask;; i = (i + 1) & mask) {
       slot& place = slots_[i];
       if (!place.used) {
         place.used = true;

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-// A run's transcript is mostly spinner steps of two bytes each: held, they
-// cost a host write per 64 KiB instead of one each.
+// A redirected transcript is held and written 64 KiB at a time, not a
+// host write per message.
 constexpr size_t console_buffer_size = 64 * 1024;
 
 // The printf-style text, however long it gets; on the stack when it is
