@@ -104,46 +104,109 @@ TEST(Safety, AnOutputNeverReplacesAnInput) {
   }
 }
 
-// Root may write anywhere, so a link that another user planted in a shared
-// folder such as /tmp must not lead root's writes.
-TEST(Safety, ALinkOfAnotherUserInASharedFolderIsNotFollowedForWriting) {
+// Whoever owns a link chooses where it leads, so a root run follows only
+// links of root's and of its own user, wherever they stand: in a shared
+// folder, in a folder that another user made inside one, on the way to a
+// drive root or to a folder a wildcard lists.
+constexpr uid_t nobody = 65534;
+
+void give_link(const std::string& link, uid_t owner) {
+  ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+}
+
+TEST(Safety, ALinkOfAnotherUserIsNeverFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
-  constexpr uid_t nobody = 65534;
   struct row {
     const char* title;
-    const char* link;  // in SHARED, leading to ../TARGET
-    uid_t owner;
+    const char* folder;  // holding the link, made by `folder_owner`
+    uid_t folder_owner;
+    const char* link;  // leading to the area's TARGET
+    uid_t link_owner;
     bool refused;
   };
   const row rows[] = {
-      {"another user's link at the index", "OUT.IDX", nobody, true},
-      {"another user's link at the FMS file", "FILES.FMS", nobody, true},
-      {"the folder owner's link", "OUT.IDX", 0, false},
+      {"another user's link at the index in a shared folder", "SHARED", 0, "OUT.IDX", nobody,
+       true},
+      {"another user's link at the FMS file in a shared folder", "SHARED", 0, "FILES.FMS",
+       nobody, true},
+      {"a link in a folder another user made in a shared folder", "SHARED/THEIRS", nobody,
+       "OUT.IDX", nobody, true},
+      {"another user's link in root's own folder", "MINE", 0, "OUT.IDX", nobody, true},
+      {"root's link in a shared folder", "SHARED", 0, "OUT.IDX", 0, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
-    make_area(drive, "t:\\shared\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+    const std::string folder = "T:\\"s + r.folder;
+    make_area(drive, "t:\\" + std::string(r.folder) + "\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
     const std::string target = fms_record("GONE.ZIP", ' ');
     drive.write_file("TARGET", target);
     drive.make_dir("SHARED");
     chmod(drive.host("SHARED").c_str(), 01777);
-    fs::create_symlink("../TARGET", drive.host("SHARED/"s + r.link));
-    ASSERT_EQ(lchown(drive.host("SHARED/"s + r.link).c_str(), r.owner, r.owner), 0);
+    drive.make_dir(r.folder);
+    ASSERT_EQ(chown(drive.host(r.folder).c_str(), r.folder_owner, r.folder_owner), 0);
+    const std::string link = drive.host(r.folder + "/"s + r.link);
+    fs::create_symlink(drive.host("TARGET"), link);
+    give_link(link, r.link_owner);
+    std::string fms_path = folder + "\\FILES.FMS";
+    for (char& c : fms_path) c = c == '/' ? '\\' : c;
 
-    const int status = run_on_drive(drive, {"FILES.CFG", "T:\\SHARED\\FILES.FMS", "10", "OFF.MAC"});
+    const int status = run_on_drive(drive, {"FILES.CFG", fms_path.c_str(), "10", "OFF.MAC"});
 
     const std::string console = drive.console_output();
-    const std::string refusal = "T:\\SHARED\\"s + r.link +
-                                ": it leads through a symbolic link in a shared "
-                                "folder that belongs to another user";
+    const std::string refusal = "the symbolic link " + link +
+                                " belongs to nobody (uid 65534), and only links of root "
+                                "and of the user running TARVOLIN are followed";
     EXPECT_EQ(status, 2);  // one of the two is always missing
     EXPECT_EQ(console.find(refusal) != std::string::npos, r.refused) << console;
     if (r.refused) {
       EXPECT_EQ(drive.read_file("TARGET"), target);
     }
-    EXPECT_EQ(fs::read_symlink(drive.host("SHARED/"s + r.link)), "../TARGET");
+    EXPECT_EQ(fs::read_symlink(link), drive.host("TARGET"));
   }
+}
+
+TEST(Safety, ADriveRootBehindAnotherUsersLinkStopsTheRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  temp_drive drive;
+  drive.write_file("AREA/FILES.CFG", "c:\\etc\\victim\nt:\\out.dir\n\n");
+  drive.make_dir("SHARED");
+  chmod(drive.host("SHARED").c_str(), 01777);
+  const std::string link = drive.host("SHARED/area");
+  fs::create_symlink(drive.host("AREA"), link);
+  give_link(link, nobody);
+  program_options options = on_drive(drive);
+  options.env.push_back("TARVOLIN_DRIVE_F=" + link);
+
+  const program_result result = run_program({"F:\\FILES.CFG"}, options);
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "TARVOLIN_DRIVE_F is \"" + link + "\": the symbolic link " + link +
+                               " belongs to nobody (uid 65534), and only links of root and "
+                               "of the user running TARVOLIN are followed\r\n");
+}
+
+TEST(Safety, AWildcardFolderBehindAnotherUsersLinkIsNotListed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  temp_drive drive;
+  make_area(drive, "t:\\out.idx\nt:\\out.dir\n\nt:\\sub\\*.*\n");
+  drive.write_file("PRIVATE/SECRET.ZIP", "");
+  chmod(drive.host("PRIVATE").c_str(), 0700);
+  const std::string link = drive.host("SUB");
+  fs::create_symlink(drive.host("PRIVATE"), link);
+  give_link(link, nobody);
+  const std::string fms = drive.read_file("FILES.FMS");
+
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
+
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("Getting files in T:\\SUB\\*.*... 0 files found\r\n"
+                         "Cannot scan T:\\SUB\\*.*: the folder T:\\SUB cannot be read: the "
+                         "symbolic link " + link + " belongs to nobody"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(drive.read_file("OUT.IDX").find("SECRET"), std::string::npos);
+  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);  // no mark after a scan that failed
 }
 
 // Another user keeps swapping links and files at the names a root run
@@ -152,7 +215,6 @@ TEST(Safety, ALinkOfAnotherUserInASharedFolderIsNotFollowedForWriting) {
 // folder ever changes and nothing root-only reaches an output.
 TEST(Safety, SwappingLinksInASharedFolderNeverLeadsARootRunAstray) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, and another user to swap the links";
-  constexpr uid_t nobody = 65534;
   temp_drive drive;
   drive.make_dir("SHARED");
   chmod(drive.host("SHARED").c_str(), 01777);

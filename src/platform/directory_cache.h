@@ -37,6 +37,7 @@ struct dos_listing {
   // Why the folder could not be read whole: 0 when it was, and when there
   // is no such folder.
   int error = 0;
+  std::string error_text;  // for the user, when error is not 0
   bool opened = false;  // the folder exists and could be opened
   std::vector<char> text;  // every name the entries show
   std::vector<dos_dir_entry> entries;  // in the host's order

@@ -12,12 +12,19 @@
 
 namespace {
 
-// Roots may hold symbolic links, so roots and the working directory are
-// compared in canonical form.
+// The working directory is compared with the roots in canonical form.
 std::string canonical(const std::string& host_path) {
   char resolved[PATH_MAX];
   if (realpath(host_path.c_str(), resolved) == nullptr) return host_path;
   return resolved;
+}
+
+// A root's links are judged as every other link of a run is. One that
+// cannot be walked stays as given: each path through it is walked, and
+// judged, when it is opened.
+std::string root_folder(const std::string& host_path) {
+  std::string folder, reason;
+  return walk_to_folder(host_path, folder, reason) ? folder : host_path;
 }
 
 std::string working_directory() {
@@ -62,7 +69,7 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
     drives_[i].set_empty = map.set_empty[i];
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;
-    drives_[i].host_root = canonical(map.host_root[i]);
+    drives_[i].host_root = root_folder(map.host_root[i]);
     drives_[i].root_steps = absolute_steps(map.host_root[i]);
   }
   set_current_directory(map.host_working_dir.empty() ? working_directory()

@@ -21,8 +21,8 @@ formatted_text::formatted_text(const char* format, va_list arguments) {
   va_end(retry);
 }
 
-std::string unreadable_folder_text(const std::string& dos_folder, int error) {
-  return "the folder " + dos_folder + " cannot be read: " + host_error_text(error);
+std::string unreadable_folder_text(const std::string& dos_folder, const std::string& why) {
+  return "the folder " + dos_folder + " cannot be read: " + why;
 }
 
 // The one place where text becomes DOS text.

@@ -39,7 +39,7 @@ class formatted_text {
 };
 
 // Why a search may have missed files in the DOS folder `dos_folder`.
-std::string unreadable_folder_text(const std::string& dos_folder, int error);
+std::string unreadable_folder_text(const std::string& dos_folder, const std::string& why);
 
 // "\n" as CR LF, the DOS text form: `size` bytes of text into `out`, which
 // has room for 2 * size; returns the end of what was written.

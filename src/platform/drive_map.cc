@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +7,9 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host_calls.h"
 
 namespace {
-
-bool is_directory(const std::string& host_path) {
-  struct stat status;
-  return stat(host_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // Unset or empty is 437. The page is loaded here, so that a host without
 // its tables stops the run before it starts.
@@ -64,9 +58,10 @@ bool read_drive_map(dos_drive_map& map, std::string& message) {
     }
     map.host_root[drive] = value;
     map.set_empty[drive] = *value == '\0';
-    if (*value != '\0' && !is_directory(value)) {
-      message = variable + " is \"" + value +
-                "\", which is not an existing directory";
+    std::string folder, reason;
+    if (*value != '\0' && !walk_to_folder(value, folder, reason)) {
+      message = variable + " is \"" + value + "\"" +
+                (reason.empty() ? ", which is not an existing directory" : ": " + reason);
       return false;
     }
   }

@@ -26,7 +26,7 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   }
   const dos_listing& found = directories_->read(host_dir);
   if (found.error != 0)
-    find.failure = unreadable_folder_text(directory, found.error);
+    find.failure = unreadable_folder_text(directory, found.error_text);
   else if (!found.opened)
     // The folder may be there under a name that an unlisted folder hid.
     find.failure = unreadable;

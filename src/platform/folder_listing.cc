@@ -30,7 +30,7 @@ bool dos_system::list_folder(const char* spec,
   }
   const dos_listing& found = directories_->read(host);
   if (found.error != 0) {
-    reason = unreadable_folder_text(folder, found.error);
+    reason = unreadable_folder_text(folder, found.error_text);
     return false;
   }
   if (!found.opened) {

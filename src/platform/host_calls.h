@@ -58,10 +58,21 @@ struct walked_path {
   // there yet.
   bool found = false;
   struct stat status = {};
+  // Why the way could not be taken: the host's errno, EPERM for a link
+  // that is not followed.
+  int error = 0;
 };
 
-// Walks `host_path`. In a folder that anyone may write and that has the
-// sticky bit, a symbolic link is followed only when it belongs to this
-// user or to the folder's owner (the rule of Linux's protected_symlinks).
-// False, with the reason, when the way cannot be taken.
+// Walks `host_path`. A symbolic link is followed only when it belongs to
+// root or to the user running TARVOLIN. False, with the reason, when the
+// way cannot be taken.
 bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason);
+
+// The folder that `host_path` names, walked as above, as a host path with
+// no link left in it. False when it cannot be walked, with the reason, or
+// when it is no existing folder, with an empty reason.
+bool walk_to_folder(const std::string& host_path, std::string& folder, std::string& reason);
+
+// An open handle to list the folder that `host_path` names, walked as
+// above; -1, with `walked.error` and the reason, when there is none.
+int open_folder_to_list(const std::string& host_path, walked_path& walked, std::string& reason);

@@ -59,7 +59,7 @@ bool dos_system::host_path(const std::string& full, std::string& host,
     const dos_listing& folder = directories_->read(path);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
-      *unreadable = unreadable_folder_text(folder_shown, folder.error);
+      *unreadable = unreadable_folder_text(folder_shown, folder.error_text);
     // A step not found keeps its text: a created file gets that name.
     const dos_dir_entry* entry = find_step(folder, step, code_page_);
     path = host_child(path, entry ? std::string(folder.host_name(*entry)) : code_page_.to_utf8(step));

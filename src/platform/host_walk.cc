@@ -1,9 +1,10 @@
 // Host paths walked a step at a time from an open folder: each symbolic
-// link is judged where it stands, by Linux's protected_symlinks rule, and
-// then followed from there, so that the link judged is the link followed
-// and no name is looked up twice.
+// link is judged where it stands, by its owner, and then followed from
+// there, so that the link judged is the link followed and no name is
+// looked up twice.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +19,16 @@ namespace {
 
 constexpr int link_hops_max = 40;
 
-bool is_shared_folder(const struct stat& folder) {
-  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+// Whoever owns a link chooses where it leads; a run goes only where root
+// or its own user chose, wherever the link stands.
+bool may_follow(const struct stat& link) {
+  return link.st_uid == 0 || link.st_uid == geteuid();
 }
 
-// In a folder that anyone may write and that has the sticky bit, only a
-// link of this user's or of the folder's owner is followed.
-bool may_follow(int folder, const struct stat& link) {
-  struct stat status;
-  if (fstat(folder, &status) != 0 || !is_shared_folder(status)) return true;
-  return link.st_uid == geteuid() || link.st_uid == status.st_uid;
+std::string owner_text(uid_t owner) {
+  std::string text = "uid " + std::to_string(owner);
+  if (const passwd* user = getpwuid(owner)) text = user->pw_name + (" (" + text + ")");
+  return text;
 }
 
 // The steps of a path, the first one last, ready to be taken from the back.
@@ -60,14 +61,16 @@ walked_path::~walked_path() {
 }
 
 bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason) {
-  auto fail = [&reason](const std::string& why) {
+  auto fail = [&reason, &walked](int error, const std::string& why) {
+    walked.error = error;
     reason = why;
     return false;
   };
+  auto fail_by = [&fail](int error) { return fail(error, host_error_text(error)); };
   std::vector<std::string> to_walk;
   push_steps(host_path, to_walk);
   walked.folder = open_start(host_path, walked.folder_path);
-  if (walked.folder < 0) return fail(host_error_text(errno));
+  if (walked.folder < 0) return fail_by(errno);
   int hops = 0;
   while (!to_walk.empty()) {
     const std::string step = to_walk.back();
@@ -82,19 +85,22 @@ bool walk_host_path(const std::string& host_path, walked_path& walked, std::stri
         walked.found = false;
         return true;
       }
-      return fail(host_error_text(errno));
+      return fail_by(errno);
     }
     if (step != ".." && S_ISLNK(status.st_mode)) {
-      if (!may_follow(walked.folder, status))
-        return fail("it leads through a symbolic link in a shared folder that "
-                    "belongs to another user");
-      if (++hops > link_hops_max) return fail(host_error_text(ELOOP));
+      if (!may_follow(status)) {
+        return fail(EPERM, "the symbolic link " + host_child(walked.folder_path, step) +
+                    " belongs to " + owner_text(status.st_uid) +
+                    ", and only links of root and of the user running TARVOLIN are "
+                    "followed");
+      }
+      if (++hops > link_hops_max) return fail_by(ELOOP);
       const std::string target = link_text(walked.folder, step);
-      if (target.empty()) return fail(host_error_text(errno != 0 ? errno : EINVAL));
+      if (target.empty()) return fail_by(errno != 0 ? errno : EINVAL);
       if (target.starts_with("/")) {
         ::close(walked.folder);
         walked.folder = open_start(target, walked.folder_path);
-        if (walked.folder < 0) return fail(host_error_text(errno));
+        if (walked.folder < 0) return fail_by(errno);
       }
       push_steps(target, to_walk);
       continue;
@@ -108,7 +114,7 @@ bool walk_host_path(const std::string& host_path, walked_path& walked, std::stri
     // O_NOFOLLOW: a folder that turned into a link since is refused.
     const int next = openat(walked.folder, step.c_str(),
                             O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return fail(host_error_text(errno));
+    if (next < 0) return fail_by(errno);
     ::close(walked.folder);
     walked.folder = next;
     walked.folder_path =
@@ -118,4 +124,33 @@ bool walk_host_path(const std::string& host_path, walked_path& walked, std::stri
   walked.name = ".";
   walked.found = fstat(walked.folder, &walked.status) == 0;
   return true;
+}
+
+bool walk_to_folder(const std::string& host_path, std::string& folder, std::string& reason) {
+  walked_path walked;
+  const bool walked_whole = walk_host_path(host_path, walked, reason);
+  if (!walked_whole && walked.error != ENOENT && walked.error != ENOTDIR) return false;
+  if (!walked_whole || !walked.found || !S_ISDIR(walked.status.st_mode)) {
+    reason.clear();
+    return false;
+  }
+  folder = walked.name == "." ? walked.folder_path
+                              : host_child(walked.folder_path, walked.name);
+  return true;
+}
+
+int open_folder_to_list(const std::string& host_path, walked_path& walked, std::string& reason) {
+  if (!walk_host_path(host_path, walked, reason)) return -1;
+  if (!walked.found) {
+    walked.error = ENOENT;
+    reason = host_error_text(ENOENT);
+    return -1;
+  }
+  const int handle = openat(walked.folder, walked.name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0) {
+    walked.error = errno;
+    reason = host_error_text(errno);
+  }
+  return handle;
 }

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -61,6 +62,25 @@ void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) 
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
+// The folder walked a step at a time, as every path of a run is; a folder
+// that is not there is no error, a link that is not followed is one.
+DIR* open_directory(const std::string& host_dir, dos_listing& result) {
+  walked_path walked;
+  std::string reason;
+  const int handle = open_folder_to_list(host_dir, walked, reason);
+  DIR* directory = handle >= 0 ? fdopendir(handle) : nullptr;
+  if (handle >= 0 && directory == nullptr) {
+    walked.error = errno;
+    reason = host_error_text(errno);
+    ::close(handle);
+  }
+  if (directory == nullptr && walked.error != ENOENT && walked.error != ENOTDIR) {
+    result.error = walked.error;
+    result.error_text = reason;
+  }
+  return directory;
+}
+
 }  // namespace
 
 // One listing per host directory for the whole run: the aliases stay the
@@ -73,13 +93,14 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
 
   std::vector<dos_dir_entry>& entries = result.entries;
   std::vector<char>& text = result.text;
-  if (DIR* directory = opendir(host_dir.c_str())) {
+  if (DIR* directory = open_directory(host_dir, result)) {
     result.opened = true;
     for (;;) {
       errno = 0;
       const dirent* found_entry = readdir(directory);
       if (found_entry == nullptr) {
         result.error = errno;
+        if (errno != 0) result.error_text = host_error_text(errno);
         break;
       }
       const std::string_view name = found_entry->d_name;
@@ -94,8 +115,6 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
       text.insert(text.end(), name.data(), name.data() + name.size() + 1);
     }
     closedir(directory);
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    result.error = errno;
   }
 
   std::vector<std::string_view> host_names;
