@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -263,6 +264,40 @@ TEST(Safety, SwappingLinksInASharedFolderNeverLeadsARootRunAstray) {
   for (const char* output : {"OUT.DIR", "SHARED/OUT.IDX", "SHARED/OUTT.IDX"}) {
     EXPECT_EQ(drive.read_file(output).find("SECRET"), std::string::npos) << output;
   }
+}
+
+// Another program shortens the FMS file without a lock while the pass
+// marks (a "pack" of deleted records): the file never grows back, every
+// byte but the marks is as it was, and a run that met the cut says so.
+TEST(Safety, AnFmsFileShortenedDuringThePassNeverGrows) {
+  std::string fms;
+  for (int i = 0; i < 3000; ++i) fms += fms_record("G" + std::to_string(i) + ".ZIP", ' ');
+  const size_t cut = fms.size() / 2;
+  std::mt19937 random(20261225);
+  int noticed = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    temp_drive drive;
+    make_area(drive, plain_config);
+    drive.write_file("FILES.FMS", fms);
+    program_process process({"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, on_drive(drive));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    ASSERT_EQ(truncate(drive.host("FILES.FMS").c_str(), static_cast<off_t>(cut)), 0);
+    const int status = process.wait();
+    const std::string transcript = process.output();
+    const bool says_so = transcript.find("another program shortened the file") != std::string::npos;
+    noticed += says_so;
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), says_so ? 2 : 0) << transcript;
+    const std::string after = drive.read_file("FILES.FMS");
+    EXPECT_LE(after.size(), cut);
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (i % fms_record_length == fms_mark_offset) continue;
+      ASSERT_EQ(after[i], fms[i]) << i;
+    }
+  }
+  std::printf("%d of 20 runs met the cut\n", noticed);
+  EXPECT_GT(noticed, 0);
 }
 
 TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {

@@ -46,6 +46,9 @@ struct fms_pass {
   bool listing_only = false;
   int64_t offline_count = 0;
   int spinner_index = 0;
+  // Each mark written, as "NAME (deleted)", to say where it went if the
+  // file at the path turns out to be another.
+  std::vector<std::string> marks_written = {};
 };
 
 // The name ends at the first space or NUL; a name area with no space gives
@@ -100,8 +103,9 @@ bool settle_record(fms_pass& pass, const char* record, int64_t offset,
   if (mark != 0) {
     // A mark goes only into the file that the FMS path names now.
     if (!pass.file.still_at_its_path() ||
-        !pass.file.write_at(offset + mark_offset, &mark, 1))
+        !pass.file.write_inside(offset + mark_offset, &mark, 1))
       return false;
+    pass.marks_written.push_back(name + std::string(online ? " (replaced)" : " (deleted)"));
     char line[64];
     std::snprintf(line, sizeof line, online ? "File replaced: %12.12s\n"
                                             : "File deleted:  %12.12s\n",
@@ -132,8 +136,9 @@ dos_lock_result lock_record(fms_pass& pass, int64_t offset, size_t length) {
 
 // Another program may have changed the record since its block was read:
 // under a lock it is read again and settled from what it holds now. A
-// record that is gone now is left alone. Nothing is printed while the lock
-// is held, so that a console nobody reads cannot keep it.
+// record that is gone now means another program shortened the file, and
+// the pass stops. Nothing is printed while the lock is held, so that a
+// console nobody reads cannot keep it.
 bool settle_record_now(fms_pass& pass, int64_t offset) {
   const size_t length = static_cast<size_t>(pass.record_length);
   switch (lock_record(pass, offset, length)) {
@@ -150,12 +155,18 @@ bool settle_record_now(fms_pass& pass, int64_t offset) {
   const long got = pass.file.read_at(offset, record, length);
   std::string said;
   const char* failed = nullptr;
-  if (got < 0)
+  std::string reason;
+  if (got < 0) {
     failed = "read";
-  else if (got == static_cast<long>(length) && !settle_record(pass, record, offset, said))
+  } else if (got < static_cast<long>(length)) {
+    failed = "mark";
+    reason = "another program shortened the file: the record is no longer whole";
+  } else if (!settle_record(pass, record, offset, said)) {
     failed = "write";
+  }
   pass.file.unlock_region(offset, length);
-  if (failed != nullptr) return stop_pass(pass, failed, offset, pass.file.error_reason());
+  if (failed != nullptr)
+    return stop_pass(pass, failed, offset, reason.empty() ? pass.file.error_reason() : reason);
   pass.run.dos.print("%s", said.c_str());
   return true;
 }
@@ -266,6 +277,20 @@ void prepare_offline(run_state& run, const char* fms_file,
 
 namespace {
 
+// Another program may have put another file at the path while the pass
+// marked: then the marks are in a file that is no longer there.
+void report_marks_elsewhere(fms_pass& pass) {
+  if (pass.marks_written.empty() || pass.file.still_at_its_path()) return;
+  std::string marks;
+  for (const std::string& mark : pass.marks_written)
+    marks += (marks.empty() ? "" : ", ") + mark;
+  report_problem(pass.run,
+                 "%s is no longer the file the offline pass marked: another program "
+                 "replaced or removed it, so these %zu marks went into a file that is "
+                 "no longer there: %s",
+                 pass.path.c_str(), pass.marks_written.size(), marks.c_str());
+}
+
 int64_t visit_fms_file(run_state& run, const offline_setup& setup, int number,
                        bool listing_only) {
   std::string reason = setup.fms_path_problem;
@@ -289,6 +314,7 @@ int64_t visit_fms_file(run_state& run, const offline_setup& setup, int number,
                 setup.lock_wait_ms,
                 listing_only};
   const bool completed = visit_records(pass);
+  report_marks_elsewhere(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.
   if (!file->close() && completed)

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "collect/file_table.h"
-#include "file_size_limit.h"
 #include "other_writer.h"
 #include "pseudo_terminal.h"
 #include "run_helpers.h"
@@ -214,26 +213,24 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
   struct row {
     const char* title;
     std::string changed;  // the last record as the other program leaves it
-    bool shortened;       // the other program cuts the last record off instead
     std::string after;    // the last record after the pass
     std::string message;  // what the pass says of it
     std::vector<std::string> appended;
   };
   const row rows[] = {
-      {"a new description", with(last, 8, "NEWDS"), false,
+      {"a new description", with(last, 8, "NEWDS"),
        with(with(last, 8, "NEWDS"), mark_offset, "*"),
        "File deleted:  OLD.ZIP NEWD\r\n", {"OLD.ZIP", "OLD2.ZIP"}},
-      {"a name on line now", with(last, 0, "GAME.ZIP NEW "), false,
+      {"a name on line now", with(last, 0, "GAME.ZIP NEW "),
        with(last, 0, "GAME.ZIP NEW "), "", {"OLD2.ZIP"}},
       {"a name on line, marked offline",
-       with(with(last, 0, "GAME.ZIP NEW "), mark_offset, "*"), false,
+       with(with(last, 0, "GAME.ZIP NEW "), mark_offset, "*"),
        with(last, 0, "GAME.ZIP NEW "), "File replaced: GAME.ZIP NEW\r\n",
        {"OLD2.ZIP"}},
-      {"a skip record now", with(last, 35, "."), false, with(last, 35, "."), "",
+      {"a skip record now", with(last, 35, "."), with(last, 35, "."), "",
        {"OLD2.ZIP"}},
-      {"marked offline already", with(last, mark_offset, "*"), false,
+      {"marked offline already", with(last, mark_offset, "*"),
        with(last, mark_offset, "*"), "", {"OLD.ZIP", "OLD2.ZIP"}},
-      {"cut off the file", "", true, "", "", {"OLD2.ZIP"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
@@ -243,13 +240,8 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
     drive.write_file("FILES.FMS", first + last);
     int64_t offline;
     {
-      other_writer other(drive.host("FILES.FMS"), 38, 38, 300, [&](int handle) {
-        if (r.shortened) {
-          if (ftruncate(handle, 38) != 0) _exit(1);
-        } else {
-          write_at(handle, 38, r.changed);
-        }
-      });
+      other_writer other(drive.host("FILES.FMS"), 38, 38, 300,
+                         [&](int handle) { write_at(handle, 38, r.changed); });
       offline = run_pass(run, "T:\\FILES.FMS");
     }
 
@@ -400,31 +392,52 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   EXPECT_TRUE(run.incomplete);
 }
 
-TEST(OfflinePass, StopsAtAFailingWriteKeepingWhatWasDone) {
+// Another program cuts off the record the pass waits for: the pass stops
+// there with a message and writes nothing more.
+TEST(OfflinePass, StopsWhereAnotherProgramShortenedTheFile) {
   temp_drive drive;
   run_state run(drive.dos());
   start_run(run, online_names);
-  std::string fms;
-  for (int i = 0; i < 17; ++i) fms += fms_record("OLD.ZIP DESCR", ' ', 38);
-  fms += fms_record("GAME.ZIP DESC", ' ', 38);
-  fms += fms_record("GONE.ZIP DESC", '*', 38);
-  drive.write_file("FILES.FMS", fms);
-  drive.dos();  // the console file exists before the limit
-
-  int64_t offline = 0;
+  const std::string first = fms_record("OLD2.ZIP DESC", ' ', 38);
+  drive.write_file("FILES.FMS", first + fms_record("OLD.ZIP DESCR", ' ', 38));
   {
-    file_size_limit limit(10 * 38);
-    offline = run_pass(run, "T:\\FILES.FMS");
+    other_writer other(drive.host("FILES.FMS"), 38, 38, 300, [](int handle) {
+      if (ftruncate(handle, 38) != 0) _exit(1);
+    });
+    run_pass(run, "T:\\FILES.FMS");
   }
+  EXPECT_EQ(drive.read_file("FILES.FMS"), first);
+  EXPECT_EQ(drive.console_output(),
+            "Cannot mark T:\\FILES.FMS at byte 38: another program shortened the file: "
+            "the record is no longer whole; the offline pass stopped there\r\n");
+  EXPECT_EQ(run.deleted_count, 0);
+  EXPECT_TRUE(run.incomplete);
+}
 
-  EXPECT_EQ(offline, 1);
+// Another program puts a new copy at the FMS path while the pass waits:
+// the pass stops, and says which marks went into the old copy.
+TEST(OfflinePass, SaysWhichMarksWentIntoAFileNoLongerAtItsPath) {
+  temp_drive drive;
+  run_state run(drive.dos());
+  start_run(run, online_names);
+  const std::string fms = fms_record("OLD2.ZIP DESC", ' ', 38) + fms_record("OLD.ZIP DESCR", ' ', 38);
+  drive.write_file("FILES.FMS", fms);
+  drive.write_file("NEW.FMS", fms);
+  {
+    const std::string from = drive.host("NEW.FMS"), to = drive.host("FILES.FMS");
+    other_writer other(to, 0, 38, 300, [&](int) {
+      if (rename(from.c_str(), to.c_str()) != 0) _exit(1);
+    });
+    run_pass(run, "T:\\FILES.FMS");
+  }
   EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
   EXPECT_EQ(drive.console_output(),
-            "Cannot write T:\\FILES.FMS at byte 608: File too large; "
-            "the offline pass stopped there\r\n");
-  EXPECT_EQ(run.deleted_count, 0);
-  EXPECT_EQ(run.replaced_count, 0);
-  EXPECT_EQ(appended_names(run, 3), std::vector<std::string>{"GONE.ZIP"});
+            "File deleted:  OLD.ZIP DESC\r\n"
+            "Cannot write T:\\FILES.FMS at byte 0: another program replaced or removed "
+            "the file; the offline pass stopped there\r\n"
+            "T:\\FILES.FMS is no longer the file the offline pass marked: another program "
+            "replaced or removed it, so these 1 marks went into a file that is no longer "
+            "there: OLD.ZIP (deleted)\r\n");
   EXPECT_TRUE(run.incomplete);
 }
 

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,15 +22,13 @@ int64_t dos_binary_file::length() {
 
 namespace {
 
-// pread or pwrite until `size` bytes are done, or a read meets the end of
-// the file; the count done, -1 when the host fails.
-long transfer_at(int handle, bool writing, int64_t offset, char* bytes,
-                 size_t size) {
+// pread until `size` bytes are read or the file ends; the count read, -1
+// when the host fails.
+long read_fully(int handle, int64_t offset, char* bytes, size_t size) {
   size_t done = 0;
   while (done < size) {
     const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(done);
-    const ssize_t count = writing ? pwrite(handle, bytes + done, size - done, at)
-                                  : pread(handle, bytes + done, size - done, at);
+    const ssize_t count = pread(handle, bytes + done, size - done, at);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return -1;
     if (count == 0) break;
@@ -39,20 +40,77 @@ long transfer_at(int handle, bool writing, int64_t offset, char* bytes,
 }  // namespace
 
 long dos_binary_file::read_at(int64_t offset, void* data, size_t size) {
-  const long done =
-      transfer_at(handle_, false, offset, static_cast<char*>(data), size);
+  const long done = read_fully(handle_, offset, static_cast<char*>(data), size);
   if (done < 0) error_reason_ = host_error_text(errno);
   return done;
 }
 
-bool dos_binary_file::write_at(int64_t offset, const void* data, size_t size) {
+namespace {
+
+// Where a store into a mapping goes on when its page is no longer in the
+// file: another program shortened it.
+// Volatile, so that it is set before the store it guards.
+sigjmp_buf* volatile page_gone_return = nullptr;
+
+void on_page_gone(int /*signal_number*/) { siglongjmp(*page_gone_return, 1); }
+
+// Copies into a shared mapping of a file; false when a page of it was no
+// longer in the file.
+bool store_in_mapping(volatile char* to, const char* from, size_t size) {
+  struct sigaction action = {};
+  action.sa_handler = on_page_gone;
+  struct sigaction saved;
+  sigaction(SIGBUS, &action, &saved);
+  sigjmp_buf here;
+  const bool page_gone = sigsetjmp(here, 1) != 0;
+  if (!page_gone) {
+    page_gone_return = &here;
+    for (size_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+  page_gone_return = nullptr;
+  sigaction(SIGBUS, &saved, nullptr);
+  return !page_gone;
+}
+
+std::string shortened_text(int64_t end) {
+  return "another program shortened the file: it no longer reaches byte " +
+         std::to_string(end);
+}
+
+}  // namespace
+
+// Through a shared mapping rather than pwrite: a store can only land in
+// bytes the file has, so a file that another program shortens without a
+// lock never grows back with a hole and a stray byte.
+bool dos_binary_file::write_inside(int64_t offset, const void* data, size_t size) {
   if (writes_nothing_) return true;
-  // The bytes are only read from; pwrite takes them as const.
-  char* bytes = const_cast<char*>(static_cast<const char*>(data));
-  const long done = transfer_at(handle_, true, offset, bytes, size);
-  if (done < 0) error_reason_ = host_error_text(errno);
-  else if (static_cast<size_t>(done) < size) error_reason_ = host_error_text(EIO);
-  return done >= 0 && static_cast<size_t>(done) == size;
+  const int64_t end = offset + static_cast<int64_t>(size);
+  int64_t now = length();
+  if (now < 0) return false;
+  if (now < end) {
+    error_reason_ = shortened_text(end);
+    return false;
+  }
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  const int64_t first = offset / page * page;
+  const auto span = static_cast<size_t>(end - first);
+  void* mapped = host_calls.map(nullptr, span, PROT_READ | PROT_WRITE, MAP_SHARED, handle_,
+                      static_cast<off_t>(first));
+  if (mapped == MAP_FAILED) {
+    error_reason_ = host_error_text(errno);
+    return false;
+  }
+  const bool stored = store_in_mapping(static_cast<char*>(mapped) + (offset - first),
+                                       static_cast<const char*>(data), size);
+  munmap(mapped, span);
+  // Shortened since: what was stored past the new end is not in the file.
+  now = length();
+  if (now < 0) return false;
+  if (!stored || now < end) {
+    error_reason_ = shortened_text(end);
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -217,7 +217,9 @@ class dos_binary_file : private dos_open_handle {
   int64_t length();  // -1 on failure
   // Reads at most `size` bytes at `offset`; the count read, -1 on failure.
   long read_at(int64_t offset, void* data, size_t size);
-  bool write_at(int64_t offset, const void* data, size_t size);
+  // Writes only bytes the file has now, and never makes it longer: false,
+  // with the reason, when it no longer reaches them.
+  bool write_inside(int64_t offset, const void* data, size_t size);
   // Locks `size` bytes at `offset` against other programs, waiting at most
   // `wait_ms` for one that holds them; unlock_region gives them back.
   dos_lock_result lock_region(int64_t offset, size_t size, int wait_ms);

@@ -372,7 +372,7 @@ TEST_F(BinaryFile, ReadsAndRewritesInPlace) {
   char bytes[8] = {};
   EXPECT_EQ(file->read_at(8, bytes, sizeof bytes), 6);
   EXPECT_EQ(std::string(bytes, 6), std::string("89\r\n\x1A\x00", 6));
-  EXPECT_TRUE(file->write_at(2, "**", 2));
+  EXPECT_TRUE(file->write_inside(2, "**", 2));
   EXPECT_EQ(file->read_at(0, bytes, 4), 4);
   EXPECT_EQ(std::string(bytes, 4), "01**");
   EXPECT_EQ(file->read_at(14, bytes, 4), 0);
@@ -404,15 +404,18 @@ TEST_F(BinaryFile, OpensOnlyAnExistingWritableFile) {
   EXPECT_FALSE(drive.exists("MISSING.DAT"));
 }
 
-TEST_F(BinaryFile, AWriteErrorIsReported) {
-  fs::create_symlink("/dev/full", drive.host("FULL.DAT"));
+// A write reaches only bytes the file has: past its end nothing is
+// written, and the file keeps its length.
+TEST_F(BinaryFile, AWritePastTheEndIsNotMade) {
+  drive.write_file("FMS.DAT", "0123");
   std::string reason;
-  auto file = drive.dos().open_binary_update("T:\\FULL.DAT", reason);
+  auto file = drive.dos().open_binary_update("T:\\FMS.DAT", reason);
   ASSERT_TRUE(file);
-  EXPECT_FALSE(file->write_at(0, "x", 1));
-  EXPECT_EQ(file->error_reason(), "No space left on device");
-  // The close itself went well.
+  EXPECT_FALSE(file->write_inside(3, "xy", 2));
+  EXPECT_EQ(file->error_reason(),
+            "another program shortened the file: it no longer reaches byte 5");
   EXPECT_TRUE(file->close());
+  EXPECT_EQ(drive.read_file("FMS.DAT"), "0123");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/host_calls.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 host_call_table host_calls = {
     ::fchmod, ::fsync, ::renameat,
     [](int handle, int command, struct flock* region) { return ::fcntl(handle, command, region); },
-    ::close};
+    ::close, ::mmap};
 
 int write_all(int handle, const char* data, size_t size) {
   while (size > 0) {

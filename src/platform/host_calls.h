@@ -16,16 +16,17 @@
 #include <cstddef>
 #include <string>
 
-// The host calls that replacing an output and locking a record make, in
-// one table, so that a test can point one at a failing stand-in for the
-// faults no real source gives (a failing fsync, rename or lock). Nothing
-// else goes through it.
+// The host calls that replacing an output and locking and marking a
+// record make, in one table, so that a test can point one at a failing
+// stand-in for the faults no real source gives (a failing fsync, rename,
+// lock or mapping). Nothing else goes through it.
 struct host_call_table {
   int (*fchmod)(int handle, mode_t mode);
   int (*fsync)(int handle);
   int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
   int (*lock)(int handle, int command, struct flock* region);  // fcntl locks
   int (*close)(int handle);
+  void* (*map)(void* at, size_t size, int protection, int flags, int handle, off_t offset);
 };
 extern host_call_table host_calls;
 

@@ -1,9 +1,10 @@
 // The faults no real source can give: a failing fchmod, fsync, rename,
-// lock or close, each in whole runs. The old outputs are kept (or, for a
+// lock, mapping or close, each in whole runs. The old outputs are kept (or, for a
 // folder sync after the renames, the new ones are in place), the message
 // says what, and the run ends with status 2.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,11 @@ int fails_to_rename(int, const char*, int, const char*) {
 int fails_to_lock(int, int, struct flock*) {
   errno = EIO;
   return -1;
+}
+
+void* fails_to_map(void*, size_t, int, int, int, off_t) {
+  errno = EIO;
+  return MAP_FAILED;
 }
 
 int fails_to_sync_a_folder(int handle) {
@@ -116,21 +122,39 @@ TEST_F(HostCalls, AFailedFolderSyncSaysTheFileWasReplaced) {
   EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
 }
 
-TEST_F(HostCalls, AFailingLockStopsThePassWithTheFmsFileAsItWas) {
-  temp_drive drive;
-  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
-  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
-  const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
-  drive.write_file("FILES.FMS", fms);
-  drive.dos();
-  host_calls.lock = fails_to_lock;
-  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
-  EXPECT_NE(drive.console_output().find("Cannot lock T:\\FILES.FMS at byte 48: "
-                                        "Input/output error; the offline pass "
-                                        "stopped there\r\n"),
-            std::string::npos)
-      << drive.console_output();
-  EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+// The pass stops at the record it could not lock or mark, with what it
+// did before that record kept.
+TEST_F(HostCalls, AFailingLockOrMarkStopsThePassWithTheFmsFileAsItWas) {
+  struct row {
+    const char* title;
+    std::function<void()> break_call;
+    std::string message;
+  };
+  const row rows[] = {
+      {"lock", [] { host_calls.lock = fails_to_lock; },
+       "Cannot lock T:\\FILES.FMS at byte 48: Input/output error; the offline pass "
+       "stopped there\r\n"},
+      {"mark", [] { host_calls.map = fails_to_map; },
+       "Cannot write T:\\FILES.FMS at byte 48: Input/output error; the offline pass "
+       "stopped there\r\n"},
+  };
+  const host_call_table real = host_calls;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+    const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
+    drive.write_file("FILES.FMS", fms);
+    drive.dos();
+    r.break_call();
+    const int status = run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"});
+    host_calls = real;
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(drive.console_output().find(r.message), std::string::npos)
+        << drive.console_output();
+    EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+  }
 }
 
 }  // namespace
