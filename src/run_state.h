@@ -40,6 +40,9 @@ struct run_state {
   // How many entries read_config may take; one less when the offline entry
   // must still fit.
   int dir_lines_capacity = dir_table_capacity;
+  // Directory lines left out because the table was full: their files were
+  // never looked for, so no mark may be written on the strength of the scan.
+  int dir_lines_skipped = 0;
 
   // Every record of the run, in the order appended. Room for all is taken
   // at the start, so a record never moves; the sorts move only the slots

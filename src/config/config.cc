@@ -90,6 +90,7 @@ void add_directory_lines(config_reader& reader) {
     run.dir_table.push_back(line.text);
     run.dir_line_numbers.push_back(line.number);
   }
+  run.dir_lines_skipped = skipped;
   if (skipped > 0)
     report_problem(run, "%d directory lines skipped: the directory table is full",
                    skipped);

@@ -457,7 +457,8 @@ TEST(Faults, NulBytesEndTheTextOfTheirLine) {
 }
 
 // Lines past the table's 32767 entries are skipped; with an FMS file one
-// entry is kept for the offline files, whose number is then 32767.
+// entry is kept for the offline files, whose number is then 32767, and no
+// mark is written, since the skipped lines' files were never looked for.
 TEST(Faults, FortyThousandDirectoryLines) {
   for (bool offline : {false, true}) {
     SCOPED_TRACE(offline ? "with an FMS file" : "without");
@@ -491,11 +492,12 @@ TEST(Faults, FortyThousandDirectoryLines) {
     EXPECT_EQ(dirlist.substr(0, 6), "FIRST ");
     if (offline) {
       EXPECT_EQ(dirlist.substr(32766 * 66, 14), "M! T:\\OFF.MAC ");
-      EXPECT_EQ(drive.read_file("OUT.IDX"),
-                "A.ZIP          1\r\nGONE.ZIP    32767\r\n");
-      std::string marked = fms;
-      marked[fms_mark_offset] = '*';
-      EXPECT_EQ(drive.read_file("FILES.FMS"), marked);
+      EXPECT_NE(console.find("The offline pass did not run: 0 directory entries were not "
+                             "scanned whole and 7234 directory lines were skipped"),
+                std::string::npos)
+          << console.substr(console.size() - 600);
+      EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
+      EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
     } else {
       EXPECT_EQ(dirlist.substr(32766 * 66, 4), "T:\\ ");
       EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");

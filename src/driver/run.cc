@@ -112,13 +112,17 @@ void run_offline_phase(run_state& run, const char* fms_file,
   run.set_dir_line(number, setup.entry_text);
   if (setup.fms_path_formed) run.dos.protect_input(setup.fms_path.c_str());
   long long offline = 0;
-  if (scan_failures > 0) {
+  if (scan_failures > 0 || run.dir_lines_skipped > 0) {
+    std::string missed = std::to_string(scan_failures) +
+                         " directory entries were not scanned whole";
+    if (run.dir_lines_skipped > 0)
+      missed += " and " + std::to_string(run.dir_lines_skipped) +
+                " directory lines were skipped";
     report_problem(run,
-                   "The offline pass did not run: %d directory entries were "
-                   "not scanned whole, and no record may be marked offline "
-                   "for files a scan missed; the files already marked "
+                   "The offline pass did not run: %s, and no record may be marked "
+                   "offline for files a scan missed; the files already marked "
                    "offline are listed",
-                   scan_failures);
+                   missed.c_str());
     offline = list_offline_files(run, setup, number);
   } else {
     offline = offline_pass(run, setup, number);
