@@ -183,31 +183,41 @@ bool dos_output_file::close(std::string& reason) {
   return error_reason_.empty();
 }
 
+// A stop signal waits from the first rename to the last folder sync, so
+// that the outputs are all old or all new; after a rename that fails, none
+// is renamed, and the hidden files go.
 std::vector<replace_problem> rename_outputs(std::vector<dos_replacement>& outputs) {
+  stop_signals_held held;
   std::vector<replace_problem> problems;
-  std::vector<std::string> renamed_in;  // folders, each synced once
-  for (dos_replacement& how : outputs) {
+  std::vector<bool> renamed(outputs.size(), false);
+  bool failed = false;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    dos_replacement& how = outputs[i];
     const int folder = how.place->folder;
-    if (host_calls.renameat(folder, how.temp_name.c_str(), folder,
-                            how.target_name.c_str()) != 0) {
+    if (failed) {
+      problems.push_back({how.shown_name, "", false});
+    } else if (host_calls.renameat(folder, how.temp_name.c_str(), folder,
+                                   how.target_name.c_str()) != 0) {
+      failed = true;
       problems.push_back({how.shown_name, host_error_text(errno), false});
-      unlinkat(folder, how.temp_name.c_str(), 0);
-    } else if (std::find(renamed_in.begin(), renamed_in.end(), how.place->folder_path) ==
-               renamed_in.end()) {
-      renamed_in.push_back(how.place->folder_path);
+    } else {
+      renamed[i] = true;
     }
+    if (!renamed[i]) unlinkat(folder, how.temp_name.c_str(), 0);
     release_temp_name(how.temp_slot);
     forget_target(how);
   }
-  // After the last rename in each folder.
-  for (const std::string& folder_path : renamed_in) {
-    const auto first = std::find_if(outputs.begin(), outputs.end(), [&](const auto& how) {
-      return how.place->folder_path == folder_path;
-    });
-    if (const int error = sync_folder(first->place->folder)) {
-      for (const dos_replacement& how : outputs) {
-        if (how.place->folder_path == folder_path)
-          problems.push_back({how.shown_name, host_error_text(error), true});
+  // Each folder once, after the last rename into it.
+  std::vector<std::string> synced;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& folder_path = outputs[i].place->folder_path;
+    if (!renamed[i] || std::find(synced.begin(), synced.end(), folder_path) != synced.end())
+      continue;
+    synced.push_back(folder_path);
+    if (const int error = sync_folder(outputs[i].place->folder)) {
+      for (size_t j = i; j < outputs.size(); ++j) {
+        if (renamed[j] && outputs[j].place->folder_path == folder_path)
+          problems.push_back({outputs[j].shown_name, host_error_text(error), true});
       }
     }
   }
@@ -226,14 +236,30 @@ void discard_outputs(std::vector<dos_replacement>& outputs) {
 
 void dos_system::hold_outputs() { holding_outputs_ = true; }
 
+// A rename that failed is said with what the outputs are now: those
+// renamed before it are new, it and those after it old.
 std::vector<std::string> dos_system::replace_held_outputs() {
   holding_outputs_ = false;
+  std::vector<std::string> names;
+  for (const dos_replacement& how : held_outputs_) names.push_back(how.shown_name);
   std::vector<std::string> messages;
+  std::string kept;
   for (const replace_problem& problem : rename_outputs(held_outputs_)) {
-    messages.push_back(problem.replaced
-                           ? problem.shown_name + " was replaced, but its folder could "
-                                                  "not be synced: " + problem.reason
-                           : "Cannot write " + problem.shown_name + ": " + problem.reason);
+    if (problem.replaced) {
+      messages.push_back(problem.shown_name + " was replaced, but its folder could "
+                                              "not be synced: " + problem.reason);
+      continue;
+    }
+    if (!problem.reason.empty())
+      messages.push_back("Cannot write " + problem.shown_name + ": " + problem.reason);
+    kept += (kept.empty() ? "" : ", ") + problem.shown_name;
+    std::erase(names, problem.shown_name);
+  }
+  if (!kept.empty()) {
+    std::string replaced;
+    for (const std::string& name : names) replaced += (replaced.empty() ? "" : ", ") + name;
+    messages.push_back("Replaced: " + (replaced.empty() ? "none" : replaced) +
+                       "; kept as they were: " + kept);
   }
   return messages;
 }

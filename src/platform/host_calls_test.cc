@@ -4,8 +4,10 @@
 // says what, and the run ends with status 2.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,12 +73,14 @@ TEST_F(HostCalls, AFailingCallInReplacingAnOutputKeepsTheOldOnes) {
   struct row {
     const char* title;
     std::function<void()> break_call;
+    int failures;  // outputs said to fail
   };
   const row rows[] = {
-      {"fchmod", [] { host_calls.fchmod = [](int, mode_t) { return fails(0); }; }},
-      {"fsync", [] { host_calls.fsync = fails; }},
-      {"rename", [] { host_calls.renameat = fails_to_rename; }},
-      {"close", [] { host_calls.close = fails_after_closing; }},
+      {"fchmod", [] { host_calls.fchmod = [](int, mode_t) { return fails(0); }; }, 3},
+      {"fsync", [] { host_calls.fsync = fails; }, 3},
+      // No rename is tried after the first that fails.
+      {"rename", [] { host_calls.renameat = fails_to_rename; }, 1},
+      {"close", [] { host_calls.close = fails_after_closing; }, 3},
   };
   const host_call_table real = host_calls;
   for (const row& r : rows) {
@@ -94,12 +98,71 @@ TEST_F(HostCalls, AFailingCallInReplacingAnOutputKeepsTheOldOnes) {
     EXPECT_NE(console.find("Cannot write T:\\OUT.IDX: Input/output error\r\n"),
               std::string::npos)
         << console;
-    EXPECT_EQ(count_of(console, "Cannot write"), 3) << console;
+    EXPECT_EQ(count_of(console, "Cannot write"), r.failures) << console;
     EXPECT_EQ(drive.read_file("OUT.IDX"), old_index);
     EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
     EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
     EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
+}
+
+// The second rename fails (its folder turned read-only, say): the third is
+// not tried, the message says which outputs are new and which old, and no
+// hidden file stays.
+TEST_F(HostCalls, ARenameThatFailsMidwaySaysWhatWasReplaced) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  write_old_outputs(drive);
+  drive.dos();
+  static int renames;
+  renames = 0;
+  host_calls.renameat = [](int from_folder, const char* from, int to_folder, const char* to) {
+    if (++renames == 2) return fails_to_rename(from_folder, from, to_folder, to);
+    return ::renameat(from_folder, from, to_folder, to);
+  };
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
+  EXPECT_EQ(renames, 2);
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("Cannot write T:\\OUT.DIR: Input/output error\r\n"
+                         "Replaced: T:\\OUT.IDX; kept as they were: T:\\OUT.DIR, "
+                         "T:\\OUTT.IDX\r\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
+  EXPECT_EQ(drive.read_file("OUT.DIR"), old_dirlist);
+  EXPECT_EQ(drive.read_file("OUTT.IDX"), old_tabs);
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+}
+
+// A stop signal that comes between the renames waits for the last of
+// them: the outputs are all new, and the run still ends by the signal.
+TEST_F(HostCalls, AStopBetweenTheRenamesWaitsForTheLast) {
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  write_old_outputs(drive);
+  const pid_t child = fork();
+  if (child == 0) {
+    drive.dos().stop_cleanly_on_signals();
+    host_calls.renameat = [](int from_folder, const char* from, int to_folder, const char* to) {
+      const int result = ::renameat(from_folder, from, to_folder, to);
+      raise(SIGTERM);
+      return result;
+    };
+    run_on_drive(drive, {"FILES.CFG"});
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\n");
+  EXPECT_NE(drive.read_file("OUT.DIR"), old_dirlist);
+  EXPECT_NE(drive.read_file("OUTT.IDX"), old_tabs);
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+  EXPECT_TRUE(drive.console_output().ends_with("TARVOLIN stopped by SIGTERM\r\n"))
+      << drive.console_output();
 }
 
 TEST_F(HostCalls, AFailedFolderSyncSaysTheFileWasReplaced) {
