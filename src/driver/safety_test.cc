@@ -515,7 +515,7 @@ TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
   const std::string new_index = reference.read_file("OUT.IDX");
 
   const std::vector<std::vector<int>> signal_rows = {
-      {SIGTERM}, {SIGTERM, SIGTERM}, {SIGTERM, SIGINT}};
+      {SIGTERM}, {SIGTERM, SIGTERM}, {SIGTERM, SIGINT}, {SIGALRM}, {SIGUSR1}};
   std::mt19937 random(20261223);
   for (const std::vector<int>& signals : signal_rows) {
     int stopped = 0;
@@ -535,10 +535,16 @@ TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
       // printed anything, and one after the run's end finds it done.
       const std::string transcript = process.output();
       if (WIFSIGNALED(status) && !transcript.empty()) {
-        EXPECT_TRUE(transcript.ends_with("TARVOLIN stopped by SIGTERM\r\n") ||
-                    transcript.ends_with("TARVOLIN stopped by SIGINT\r\n") ||
+        const std::string stopped_by =
+            "\r\nTARVOLIN stopped by SIG"s + sigabbrev_np(WTERMSIG(status)) + "\r\n";
+        EXPECT_TRUE(transcript.ends_with(stopped_by.substr(2)) ||
                     transcript.ends_with("TARVOLIN done!\r\n"))
             << transcript;
+        // On a line of its own.
+        if (transcript.ends_with(stopped_by.substr(2)) &&
+            transcript.size() > stopped_by.size() - 2) {
+          EXPECT_TRUE(transcript.ends_with(stopped_by)) << transcript;
+        }
       }
       EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
       const std::string index = drive.read_file("OUT.IDX");
@@ -548,9 +554,9 @@ TEST(StoppedAnyTime, LeavesWholeOutputsAndNoHiddenFile) {
   }
 }
 
-// A stop never waits for a reader: with standard output a full pipe that
-// nobody reads, the run still ends at once.
-TEST(StoppedWithAFullPipe, EndsAtOnce) {
+// A stop waits for a reader only so long: with standard output a full pipe
+// that nobody reads, the run still ends within two seconds.
+TEST(StoppedWithAFullPipe, EndsWithinTwoSeconds) {
   temp_drive drive;
   make_area(drive, plain_config);
   int ends[2];
@@ -572,7 +578,62 @@ TEST(StoppedWithAFullPipe, EndsAtOnce) {
   close(ends[0]);
   close(ends[1]);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_LT(took, std::chrono::milliseconds(2900));
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+}
+
+// A stop while a log collector a moment behind drains standard output:
+// the held transcript and the stop line reach it, the stop line whole and
+// on a line of its own.
+TEST(StoppedWithASlowReader, TheStopLineArrivesWhole) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  std::string fms;
+  for (int i = 0; i < 6000; ++i) fms += fms_record("G" + std::to_string(i) + ".ZIP", ' ');
+  drive.write_file("FILES.FMS", fms);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  program_options options = on_drive(drive);
+  options.output_handle = ends[1];
+  program_process process({"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, options);
+  close(ends[1]);
+  std::string transcript;
+  std::thread reader([&] {
+    char piece[1024];
+    for (ssize_t got; (got = read(ends[0], piece, sizeof piece)) > 0;) {
+      transcript.append(piece, static_cast<size_t>(got));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  process.send(SIGTERM);
+  const int status = process.wait();
+  reader.join();
+  close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(transcript.ends_with("\r\nTARVOLIN stopped by SIGTERM\r\n"))
+      << transcript.substr(transcript.size() > 200 ? transcript.size() - 200 : 0);
+  EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
+}
+
+// Under a file-size limit SIGXFSZ does not end the run: the output that
+// grows past the limit fails as on a full disk, and none is replaced.
+TEST(FileSizeLimit, IsAWriteErrorNotAnEnd) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  std::string list = "TITLE\n";
+  for (int i = 0; i < 2000; ++i) list += "F" + std::to_string(i) + ".ZIP\n";
+  drive.write_file("LIST.LST", list);
+  program_options options = on_drive(drive);
+  options.binary = "/bin/sh";
+  const program_result result =
+      run_program({"-c", "ulimit -f 16 && exec \"$0\" FILES.CFG", TARVOLIN_BINARY}, options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.output.find("Cannot write T:\\OUT.IDX: File too large\r\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(result.output.ends_with("TARVOLIN done!\r\n")) << result.output;
+  expect_old_outputs(drive);
   EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
 }
 

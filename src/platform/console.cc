@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,16 +48,21 @@ void dos_system::write_console(const char* text, size_t size) {
 
 // After the first failure the rest is dropped: the run goes on, and tells
 // at its end. What is written is counted as it goes, so that a stop signal
-// writes only the rest.
+// writes only the rest; in pieces a pipe takes whole, so that a stop in the
+// middle of a write leaves no piece half counted.
 void dos_system::flush_console() {
   const size_t used = console_used_;
   while (console_error_ == 0 && console_written_ < used) {
     const ssize_t count = ::write(console_handle_,
                                   console_buffer_.get() + console_written_,
-                                  used - console_written_);
+                                  std::min<size_t>(used - console_written_, PIPE_BUF));
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) console_error_ = count < 0 ? errno : EIO;
-    else console_written_ += static_cast<size_t>(count);
+    if (count <= 0) {
+      console_error_ = count < 0 ? errno : EIO;
+      continue;
+    }
+    console_written_ += static_cast<size_t>(count);
+    console_out_at_line_start_ = console_buffer_[console_written_ - 1] == '\n';
   }
   console_used_ = 0;
   console_written_ = 0;

@@ -306,9 +306,11 @@ class dos_system {
   // none; a write into a binary file succeeds and changes nothing.
   void write_nothing() { writes_nothing_ = true; }
 
-  // From here on SIGINT, SIGTERM and SIGHUP write out the console's text,
-  // remove the hidden files being written, print one line saying the run
-  // was stopped and end the process by the same signal.
+  // From here on every signal that ends a process by default (SIGHUP,
+  // SIGINT, SIGTERM, SIGQUIT, SIGALRM, SIGUSR1 and more) removes the hidden
+  // files being written, writes out the console's text and one line saying
+  // the run was stopped, waiting at most 2 seconds for standard output to
+  // take them, and ends the process by the same signal.
   void stop_cleanly_on_signals();
 
   // Console: standard output, "\n" as CR LF. On a terminal each print is
@@ -399,6 +401,8 @@ class dos_system {
   std::unique_ptr<char[]> console_buffer_;
   std::atomic<size_t> console_used_ = 0;
   std::atomic<size_t> console_written_ = 0;
+  // Whether what standard output has taken so far ends a line.
+  std::atomic<bool> console_out_at_line_start_ = true;
   int console_error_ = 0;  // the first failed write's errno
   std::unique_ptr<directory_cache> directories_;
   std::vector<input_file> inputs_;

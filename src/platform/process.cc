@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +21,25 @@
 
 namespace {
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that ends a process by default, but SIGKILL and SIGSTOP,
+// which cannot be caught, SIGPIPE, which is ignored, and those of a fault
+// in the program itself; and the real-time ones, from SIGRTMIN on.
+struct named_signal {
+  int number;
+  const char* name;
+};
+constexpr named_signal stop_signals[] = {
+    {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},
+    {SIGTERM, "SIGTERM"},     {SIGALRM, "SIGALRM"},     {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+    {SIGXCPU, "SIGXCPU"},     {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
+    {SIGSTKFLT, "SIGSTKFLT"},
+};
+
+// A stop waits this long in all for standard output to take the held
+// transcript and the stop line, keeping the last part for the stop line.
+constexpr int64_t stop_wait_ms = 2000;
+constexpr int64_t stop_line_reserve_ms = 500;
 
 // Outputs are written one at a time; a few slots are room enough.
 constexpr int temp_slot_count = 4;
@@ -31,43 +50,74 @@ std::atomic<bool> temp_in_use[temp_slot_count];
 // The services whose console a stop writes out.
 std::atomic<dos_system*> stopping_system = nullptr;
 
+template <typename Visit>
+void for_each_stop_signal(Visit visit) {
+  for (const named_signal& stop : stop_signals) visit(stop.number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) visit(number);
+}
+
 sigset_t stop_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : stop_signals) sigaddset(&set, signal_number);
+  for_each_stop_signal([&set](int number) { sigaddset(&set, number); });
   return set;
 }
 
-// What the handle takes at once, in pieces a pipe takes whole; the rest is
-// dropped, since a stop must never wait for a reader.
-void write_without_waiting(int handle, const char* data, size_t size) {
-  while (size > 0) {
+int64_t now_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes what the handle takes before `deadline`, in pieces a pipe takes
+// whole; how many bytes went.
+size_t write_until(int handle, const char* data, size_t size, int64_t deadline) {
+  size_t done = 0;
+  while (done < size) {
+    const int64_t left = deadline - now_ms();
     pollfd ready = {handle, POLLOUT, 0};
-    if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) return;
-    const ssize_t written = write(handle, data, std::min<size_t>(size, PIPE_BUF));
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<size_t>(written);
+    if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) != 1 ||
+        (ready.revents & POLLOUT) == 0)
+      break;
+    const ssize_t written = write(handle, data + done, std::min<size_t>(size - done, PIPE_BUF));
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
   }
+  return done;
 }
 
-void write_text(int handle, const char* text) {
-  write_without_waiting(handle, text, std::strlen(text));
-}
-
-const char* signal_name(int signal_number) {
-  switch (signal_number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "SIGHUP";
+// "TARVOLIN stopped by SIGTERM", CR LF, after a CR LF unless the line is
+// new; `text` has room for it.
+size_t stop_line(int signal_number, bool at_line_start, char* text) {
+  char* end = text;
+  auto add = [&end](const char* part) {
+    while (*part != '\0') *end++ = *part++;
+  };
+  if (!at_line_start) add("\r\n");
+  add("TARVOLIN stopped by ");
+  const char* name = nullptr;
+  for (const named_signal& stop : stop_signals) {
+    if (stop.number == signal_number) name = stop.name;
   }
+  if (name != nullptr) {
+    add(name);
+  } else {
+    add("SIGRTMIN+");
+    const int offset = signal_number - SIGRTMIN;
+    if (offset >= 10) *end++ = static_cast<char>('0' + offset / 10);
+    *end++ = static_cast<char>('0' + offset % 10);
+  }
+  add("\r\n");
+  return static_cast<size_t>(end - text);
 }
 
 }  // namespace
 
 void open_standard_handles() {
-  // A reader that has gone makes a write fail, never the run end midway.
+  // A reader that has gone makes a write fail, never the run end midway; a
+  // file-size limit is a write error, reported as a full disk is.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   for (int handle = 0; handle <= 2; ++handle) {
     if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number is this one.
@@ -115,7 +165,7 @@ void dos_system::stop_cleanly_on_signals() {
   // Every stop signal waits while the handler runs, so that a second one,
   // of the same kind or another, cannot cut its work short.
   action.sa_mask = stop_signal_set();
-  for (int signal_number : stop_signals) sigaction(signal_number, &action, nullptr);
+  for_each_stop_signal([&action](int number) { sigaction(number, &action, nullptr); });
 }
 
 // Only async-signal-safe calls. Old outputs and the FMS file need nothing:
@@ -125,15 +175,20 @@ void dos_system::on_stop_signal(int signal_number) {
     if (temp_in_use[slot]) unlinkat(temp_folders[slot], temp_names[slot], 0);
   }
   if (dos_system* dos = stopping_system) {
+    const int64_t started = now_ms();
+    const int handle = dos->console_handle_;
+    const char* held = dos->console_buffer_.get();
     const size_t used = dos->console_used_;
     const size_t written = dos->console_written_;
-    if (written < used)
-      write_without_waiting(dos->console_handle_, dos->console_buffer_.get() + written,
-                            used - written);
-    if (!dos->console_at_line_start_) write_text(dos->console_handle_, "\r\n");
-    write_text(dos->console_handle_, "TARVOLIN stopped by ");
-    write_text(dos->console_handle_, signal_name(signal_number));
-    write_text(dos->console_handle_, "\r\n");
+    bool at_line_start = dos->console_out_at_line_start_;
+    if (written < used) {
+      const size_t went = write_until(handle, held + written, used - written,
+                                      started + stop_wait_ms - stop_line_reserve_ms);
+      if (went > 0) at_line_start = held[written + went - 1] == '\n';
+    }
+    char line[64];
+    const size_t size = stop_line(signal_number, at_line_start, line);
+    write_until(handle, line, size, started + stop_wait_ms);
   }
   // Only now the default action: the signal, once let through, ends the
   // process the way its sender expects.

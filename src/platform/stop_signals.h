@@ -19,7 +19,7 @@
 int hold_temp_name(int folder, const std::string& name);
 void release_temp_name(int slot);
 
-// Holds SIGINT, SIGTERM and SIGHUP off while it lives.
+// Holds every stop signal off while it lives.
 class stop_signals_held {
  public:
   stop_signals_held();
