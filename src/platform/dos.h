@@ -22,6 +22,7 @@
 // host calls, DOS text rules                host_calls.cc, dos_text.cc
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -139,7 +140,9 @@ class dos_open_handle {
 // stays, and byte 0x1A ends the file.
 class dos_text_reader : private dos_open_handle {
  public:
-  explicit dos_text_reader(int handle);
+  // A pipe is read for at most `pipe_read_ms` in all; then its reading
+  // ends as a read error.
+  explicit dos_text_reader(int handle, bool is_pipe = false, int pipe_read_ms = 60000);
 
   // Takes characters up to and including a newline, at most `limit`, into
   // `buffer` (room for limit + 1) with a NUL after them; returns how many.
@@ -153,6 +156,8 @@ class dos_text_reader : private dos_open_handle {
  private:
   bool fill();
   bool wait_for_pipe();
+  int pipe_time_left_ms() const;
+  std::string pipe_too_long_text() const;
   int peek_byte();  // -1 at the end of the text
   int next_byte();
 
@@ -162,6 +167,9 @@ class dos_text_reader : private dos_open_handle {
   bool host_exhausted_ = false;
   bool at_end_ = false;
   std::string error_reason_;
+  bool is_pipe_;
+  int pipe_read_ms_;
+  std::chrono::steady_clock::time_point opened_at_;
 };
 
 enum class dos_file_mode { text, binary };

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <chrono>
 #include <string>
 
 #include "platform/dos.h"
@@ -19,25 +22,51 @@ constexpr int end_of_file_mark = 0x1A;
 
 }  // namespace
 
-dos_text_reader::dos_text_reader(int handle)
+dos_text_reader::dos_text_reader(int handle, bool is_pipe, int pipe_read_ms)
     : dos_open_handle(handle),
       // Not cleared first: a small file never touches most of it.
-      buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)) {}
+      buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)),
+      is_pipe_(is_pipe),
+      pipe_read_ms_(pipe_read_ms),
+      opened_at_(std::chrono::steady_clock::now()) {}
+
+int dos_text_reader::pipe_time_left_ms() const {
+  const auto read_for = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - opened_at_);
+  return std::max(0, pipe_read_ms_ - static_cast<int>(read_for.count()));
+}
 
 // A pipe that gives nothing now: waits for its next byte, at most
-// pipe_silence_ms. False, with the reason, when none came.
+// pipe_silence_ms and never past the pipe's time. False, with the reason,
+// when none came.
 bool dos_text_reader::wait_for_pipe() {
+  const int left = pipe_time_left_ms();
   pollfd ready = {handle_, POLLIN, 0};
-  if (poll(&ready, 1, pipe_silence_ms) != 0) return true;  // read again
-  error_reason_ = "the pipe gave no byte for " + std::to_string(pipe_silence_ms / 1000) +
-                  " seconds";
+  if (left > 0 && poll(&ready, 1, std::min(pipe_silence_ms, left)) != 0) return true;
+  error_reason_ = left < pipe_silence_ms ? pipe_too_long_text()
+                                         : "the pipe gave no byte for " +
+                                               std::to_string(pipe_silence_ms / 1000) +
+                                               " seconds";
   return false;
+}
+
+// A writer that keeps giving bytes, however slowly, is not read for ever.
+std::string dos_text_reader::pipe_too_long_text() const {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", pipe_read_ms_ / 1000.0);
+  return std::string("the pipe was still being read after ") + seconds +
+         " seconds, the most a pipe is read";
 }
 
 // A host read error ends the text as the end of the file would. The handle
 // does not wait: a pipe is waited for here, for a bounded time.
 bool dos_text_reader::fill() {
   if (host_exhausted_) return false;
+  if (is_pipe_ && pipe_time_left_ms() == 0) {
+    error_reason_ = pipe_too_long_text();
+    host_exhausted_ = true;
+    return false;
+  }
   ssize_t count;
   for (;;) {
     count = ::read(handle_, buffer_.get(), read_size);
@@ -99,5 +128,5 @@ std::unique_ptr<dos_text_reader> dos_system::open_text_read(
   struct stat opened;
   const int handle = open_input(path, O_RDONLY, true, host, opened, reason);
   if (handle < 0) return nullptr;
-  return std::make_unique<dos_text_reader>(handle);
+  return std::make_unique<dos_text_reader>(handle, S_ISFIFO(opened.st_mode));
 }

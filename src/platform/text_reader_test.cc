@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -198,6 +200,30 @@ TEST(TextReader, APipeIsReadAsAFile) {
   EXPECT_EQ(file->read_line(line, 63), 0);
   EXPECT_TRUE(file->at_end());
   EXPECT_FALSE(file->failed());
+}
+
+// A writer that gives a byte now and then, never falling silent for long,
+// is read only so long in all; then the reading ends as a read error.
+TEST(TextReader, APipeIsReadForABoundedTimeInAll) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    while (!done) {
+      if (write(ends[1], "x", 1) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  dos_text_reader file(ends[0], true, 1000);
+  char line[64];
+  while (!file.at_end()) file.read_line(line, 63);
+  done = true;
+  writer.join();
+  close(ends[1]);
+  EXPECT_TRUE(file.failed());
+  EXPECT_EQ(file.error_reason(),
+            "the pipe was still being read after 1 seconds, the most a pipe is read");
 }
 
 TEST(TextReader, AReadOnlyFileCanBeRead) {
