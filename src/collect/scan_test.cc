@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,20 @@ TEST_F(ScanDirectory, AFolderWithoutReadPermissionSaysWhy) {
     return why;
   });
   EXPECT_EQ(failure_seen, "the folder T:\\SECRET cannot be read: Permission denied");
+}
+
+// More names of one stem than it has alias codes: the names past them
+// cannot be found, and the scan says how many of which folder.
+TEST_F(ScanDirectory, NamesLeftWithoutADosNameAreAFailure) {
+  drive.make_dir("MANY");
+  for (int i = 0; i < 46700; ++i) {
+    const std::string name = drive.host("MANY/same stem " + std::to_string(i) + ".txt");
+    std::fclose(std::fopen(name.c_str(), "w"));
+  }
+  EXPECT_EQ(scan("T:\\MANY\\*.*"), 16384);  // as many as the table holds
+  EXPECT_EQ(failure,
+            "44 names in T:\\MANY got no DOS name, since every alias code of their stem "
+            "is taken: they cannot be found");
 }
 
 struct list_case {

@@ -40,6 +40,9 @@ struct dos_listing {
   std::string error_text;  // for the user, when error is not 0
   bool opened = false;  // the folder exists and could be opened
   std::vector<char> text;  // every name the entries show
+  // Files and folders left without a DOS name: every alias of their stem
+  // was taken. No search or path step can reach them.
+  uint32_t unnamed = 0;
   std::vector<dos_dir_entry> entries;  // in the host's order
   // The entries a search can return, in byte order of their DOS names.
   std::vector<uint32_t> search_order;

@@ -114,8 +114,9 @@ struct dos_find {
   std::vector<std::string> matches;
   size_t next = 0;
   // Why the search may have missed files: a missing drive, a folder on the
-  // way that cannot be read. Empty when it saw everything, also when the
-  // folder does not exist, which is how files go offline.
+  // way that cannot be read, files left without a DOS name. Empty when it
+  // saw everything, also when the folder does not exist, which is how files
+  // go offline.
   std::string failure;
   bool folder_missing = false;  // the folder searched does not exist
 };

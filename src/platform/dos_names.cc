@@ -178,6 +178,33 @@ class text_table {
   std::vector<slot> slots_;
 };
 
+// The first code from `first` on, round the circle of codes, whose alias
+// is free, taken now; -1 when every code of the stem is taken. Each taken
+// alias keeps where the search goes on past it (0: at the next code; n: at
+// code n - 1), and a search points every alias it passed at the code after
+// the one it took, so that a stem that thousands of names share costs as
+// little per name as a stem of one. The code found is the one that
+// stepping on by one from `first` finds.
+int64_t take_free_code(text_table& taken, const alias_stem& stem, uint32_t first) {
+  std::vector<int*> passed;
+  uint32_t code = first;
+  for (uint32_t travelled = 0; travelled < code_count;) {
+    const alias_text alias(stem.base, stem.extension, code);
+    auto [goes_on, added] = taken.insert(alias.view());
+    if (added) {
+      for (int* at : passed) *at = static_cast<int>((code + 1) % code_count) + 1;
+      return code;
+    }
+    const uint32_t next =
+        *goes_on == 0 ? (code + 1) % code_count : static_cast<uint32_t>(*goes_on - 1);
+    const uint32_t step = (next + code_count - code) % code_count;
+    travelled += step == 0 ? code_count : step;
+    passed.push_back(goes_on);
+    code = next;
+  }
+  return -1;
+}
+
 // A character the page holds takes the page's upper case of it, which is
 // its simple upper case where the page holds that; one the page lacks may
 // still have an upper case the page holds.
@@ -271,16 +298,20 @@ std::vector<std::string> assign_dos_name_views(
   }
   text_table taken(in_the_way.size() + needing_alias.size());
   for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
+  // A stem whose every code is taken gives its further names none at once.
+  std::vector<std::string> full_stems;
+  auto stem_key = [](const alias_stem& stem) { return stem.base + "." + stem.extension; };
   for (const needing& name : needing_alias) {
-    const uint32_t first = alias_code(host_names[name.index]);
-    for (uint32_t step = 0; step < code_count; ++step) {
-      const alias_text alias(name.stem.base, name.stem.extension,
-                             (first + step) % code_count);
-      if (!taken.insert(alias.view()).second) continue;
-      dos_names[name.index] = alias.view();
-      break;
+    if (!full_stems.empty() && std::find(full_stems.begin(), full_stems.end(),
+                                         stem_key(name.stem)) != full_stems.end())
+      continue;
+    const int64_t code = take_free_code(taken, name.stem, alias_code(host_names[name.index]));
+    if (code < 0) {
+      full_stems.push_back(stem_key(name.stem));
+      continue;
     }
-    // With every code of its stem taken, a name stays without a DOS name.
+    dos_names[name.index] = alias_text(name.stem.base, name.stem.extension,
+                                       static_cast<uint32_t>(code)).view();
   }
   return dos_names;
 }

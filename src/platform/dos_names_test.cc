@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -140,6 +141,66 @@ TEST(AssignDosNames, AManyThousandsDirectoryGetsUniqueNames) {
   std::unordered_set<std::string> distinct(dos.begin(), dos.end());
   EXPECT_EQ(distinct.size(), host.size());
   for (const std::string& name : dos) EXPECT_TRUE(name.starts_with("COLL~")) << name;
+}
+
+// The plain rule: in byte order of the host names, each alias steps on by
+// one from its name's own code (the alias the name has alone) until free.
+std::vector<std::string> stepped_aliases(const std::vector<std::string>& host) {
+  static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<size_t> order(host.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
+  std::unordered_set<std::string> taken;
+  for (const std::string& name : host) {
+    if (name.find('~') != std::string::npos) taken.insert(names_in(437, {name})[0]);
+  }
+  std::vector<std::string> result(host.size());
+  for (size_t i : order) {
+    const std::string alone = names_in(437, {host[i]})[0];
+    const size_t tilde = alone.find('~');
+    if (host[i].find('~') != std::string::npos) {
+      result[i] = alone;
+      continue;
+    }
+    const int own = static_cast<int>(std::strtol(alone.substr(tilde + 1, 3).c_str(), nullptr, 36));
+    for (int step = 0; step < 46656; ++step) {
+      const int code = (own + step) % 46656;
+      const std::string alias = alone.substr(0, tilde + 1) + digits[code / 1296] +
+                                digits[code / 36 % 36] + digits[code % 36] +
+                                alone.substr(tilde + 4);
+      if (taken.insert(alias).second) {
+        result[i] = alias;
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+// Thousands of names of one stem, and real names in the way: the names
+// are those of stepping on by one, each found at the same cost.
+TEST(AssignDosNames, ManyNamesOfOneStemStepAsOneByOne) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 3000; ++i) host.push_back(".many names " + std::to_string(i) + ".txt");
+  for (const char* in_the_way : {"MANY~000.TXT", "MANY~ZZZ.TXT", "many~1ab.txt"})
+    host.push_back(in_the_way);
+  EXPECT_EQ(names_in(437, host), stepped_aliases(host));
+}
+
+// A stem has 46,656 codes: the names past them get none, and every other
+// name keeps one of its own.
+TEST(AssignDosNames, AStemWithEveryCodeTakenGivesNoFurtherName) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 50000; ++i) host.push_back("same stem " + std::to_string(i) + ".txt");
+  const std::vector<std::string> dos = names_in(437, host);
+  std::unordered_set<std::string> distinct;
+  size_t unnamed = 0;
+  for (const std::string& name : dos) {
+    if (name.empty()) ++unnamed;
+    else distinct.insert(name);
+  }
+  EXPECT_EQ(distinct.size(), 46656u);
+  EXPECT_EQ(unnamed, 50000u - 46656u);
 }
 
 TEST(CodePage, ConvertsToUtf8AndBack) {

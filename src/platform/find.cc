@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
@@ -30,6 +31,10 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   else if (!found.opened)
     // The folder may be there under a name that an unlisted folder hid.
     find.failure = unreadable;
+  else if (found.unnamed > 0)
+    find.failure = std::to_string(found.unnamed) + " names in " + directory +
+                   " got no DOS name, since every alias code of their stem is taken: "
+                   "they cannot be found";
   find.folder_missing = !found.opened && find.failure.empty();
   find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {

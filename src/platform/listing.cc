@@ -132,6 +132,8 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
                 dos_names[i].c_str() + dos_names[i].size() + 1);
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
       result.search_order.push_back(static_cast<uint32_t>(i));
+    if ((entry.ordinary || entry.folder) && !entry.hidden && entry.dos_size == 0)
+      ++result.unnamed;
   }
   sort_by_dos_name(result.search_order, result);
   return result;
