@@ -21,7 +21,19 @@ namespace {
 constexpr char usage_text[] =
     "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
 constexpr char help_text[] =
+    "Usage: tarvolin [options] <config file> [<fms file> <width> <offline macro file>]\n"
+    "Builds a name index, a directory list and a tabs file of the files a\n"
+    "configuration names; with an FMS file, marks the records of vanished files\n"
+    "offline and unmarks returned ones, in place.\n"
     "\n"
+    "Options, before, between or after the arguments (-- ends them):\n"
+    "  -n, --dry-run         check everything and report, writing nothing\n"
+    "      --report=FILE     write a JSON report of the run to FILE when it ends\n"
+    "                        (- for standard error)\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "Arguments:\n"
     "  <config file>         output file names, drive letters and directory\n"
     "                        entries, one a line\n"
     "  <fms file>            fixed-record file database whose records of\n"
@@ -29,43 +41,46 @@ constexpr char help_text[] =
     "  <width>               its record width: a record is width + 38 bytes\n"
     "                        (-5 to 62)\n"
     "  <offline macro file>  named in the offline entry; never opened\n"
-    "Drive L: is the host directory in TARVOLIN_DRIVE_L (A to Z); C: is / unless\n"
-    "TARVOLIN_DRIVE_C is set. Exit status 0: done, 1: not started, 2: incomplete.\n"
+    "\n"
+    "Environment:\n"
+    "  TARVOLIN_DRIVE_L      the host folder of drive L: (A to Z); C: is / unless\n"
+    "                        TARVOLIN_DRIVE_C is set, and set empty removes a drive\n"
+    "  TARVOLIN_CODEPAGE     the DOS code page of names: 437 (default), 850, 852, 866\n"
+    "\n"
+    "Exit status: 0 done; 1 not started (a command-line or setting error, a\n"
+    "configuration file that cannot be read, a width that does not fit the FMS\n"
+    "file); 2 finished with something left undone (a message says what).\n"
     "Files, formats and examples: man tarvolin\n";
+
+enum option_id { dry_run_option = 'n', help_option = 'h', version_option = 'V', report_option = 256 };
+
+const std::vector<dos_option> tarvolin_options = {
+    {"dry-run", 'n', dry_run_option, false},
+    {"help", 'h', help_option, false},
+    {"version", 'V', version_option, false},
+    {"report", 0, report_option, true},
+};
 
 struct command_line {
   bool dry_run = false;
   bool help = false;
   bool version = false;
-  const char* unknown_option = nullptr;
-  std::vector<const char*> arguments;  // those after the options
+  std::string report;  // where the report goes; empty: nowhere
+  std::vector<std::string> arguments;
 };
 
-// Options come first; "--" ends them, and so does the first argument that
-// is not one ("-" alone included).
-command_line read_command_line(int argc, const char* const* argv) {
-  command_line line;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--") {
-      ++i;
-      break;
-    }
-    if (option.size() < 2 || option[0] != '-') break;
-    if (option == "-n" || option == "--dry-run") {
-      line.dry_run = true;
-    } else if (option == "-h" || option == "--help") {
-      line.help = true;
-    } else if (option == "-V" || option == "--version") {
-      line.version = true;
-    } else {
-      line.unknown_option = argv[i];
-      return line;
-    }
+// False, with the error, for an option that is not known or lacks its value.
+bool read_options(int argc, const char* const* argv, command_line& line, std::string& error) {
+  dos_command_line given;
+  if (!read_command_line(argc, argv, tarvolin_options, given, error)) return false;
+  for (const dos_command_line::given_option& option : given.options) {
+    if (option.id == dry_run_option) line.dry_run = true;
+    if (option.id == help_option) line.help = true;
+    if (option.id == version_option) line.version = true;
+    if (option.id == report_option) line.report = option.value;
   }
-  for (; i < argc; ++i) line.arguments.push_back(argv[i]);
-  return line;
+  line.arguments = std::move(given.arguments);
+  return true;
 }
 
 // A path argument as the run opens it: a host path ("/srv/area/a.cfg") as
@@ -197,21 +212,23 @@ void print_dry_run_findings(run_state& run) {
 }
 
 int run_steps(dos_system& dos, int argc, const char* const* argv) {
-  const command_line line = read_command_line(argc, argv);
-  if (line.unknown_option != nullptr) {
-    dos.print("Unknown option %s\n%s", line.unknown_option, usage_text);
+  command_line line;
+  std::string error;
+  if (!read_options(argc, argv, line, error)) {
+    write_plain_error("tarvolin: " + error + "\nTry 'tarvolin --help'.\n");
     return 1;
   }
   // For shells and scripts: plain LF line ends, unlike a run's transcript.
   if (line.help) {
-    dos.write_plain(std::string(usage_text) + help_text);
+    dos.write_plain(help_text);
     return 0;
   }
   if (line.version) {
     dos.write_plain(std::string(tarvolin_banner) + tarvolin_copyright);
     return 0;
   }
-  const std::vector<const char*>& arguments = line.arguments;
+  std::vector<const char*> arguments;
+  for (const std::string& argument : line.arguments) arguments.push_back(argument.c_str());
   // Two or three arguments name an FMS file without its width or macro file.
   if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3) {
     dos.print("%s", usage_text);

@@ -195,12 +195,16 @@ TEST(Program, HostPathOnTheCommandLineIsADosPathOnDriveC) {
   EXPECT_TRUE(drive.exists("BBS/HOST.IDX"));
 }
 
-TEST(Run, HelpIsTheUsageTextThenNotesOnArgumentsDrivesAndTheManual) {
+constexpr char help_start[] = "Usage: tarvolin [options] <config file>";
+
+TEST(Run, HelpListsTheOptionsArgumentsVariablesAndExitStatuses) {
   temp_drive drive;
   EXPECT_EQ(run_on_drive(drive, {"--help"}), 0);
   const std::string console = drive.console_output();
-  EXPECT_EQ(console.rfind(std::string(usage) + "\n", 0), 0u) << console;
-  for (const char* topic : {"<width>", "TARVOLIN_DRIVE_L", "man tarvolin"})
+  EXPECT_EQ(console.rfind(help_start, 0), 0u) << console;
+  for (const char* topic : {"--dry-run", "--report=FILE", "--version", "<width>",
+                            "TARVOLIN_DRIVE_L", "TARVOLIN_CODEPAGE", "Exit status: 0",
+                            "man tarvolin"})
     EXPECT_NE(console.find(topic), std::string::npos) << topic;
   // For shells and scripts: LF line ends only.
   EXPECT_EQ(console.find('\r'), std::string::npos);
@@ -216,10 +220,10 @@ TEST(Run, VersionIsTheBannerLineTheCopyrightAndTheLicence) {
             "MIT License\n");
 }
 
-// Anywhere but as the sole argument, or spelt otherwise, these are plain
-// names: a configuration file, or part of an incomplete offline command.
-// Options come before the arguments; "--" ends them.
-TEST(Run, OptionsComeFirstAndDoubleDashEndsThem) {
+// Options stand anywhere, as GNU tools take them: bundled, by a unique
+// prefix, before, between or after the arguments; "--" ends them, and a
+// negative number is an argument.
+TEST(Run, OptionsStandAnywhere) {
   struct row {
     std::vector<const char*> args;
     int status;
@@ -229,20 +233,16 @@ TEST(Run, OptionsComeFirstAndDoubleDashEndsThem) {
     return "TARVOLIN FAST!   V1.10\r\nReading config file " + name +
            "...\r\nConfiguration file " + name + " not found!";
   };
-  const std::string help = std::string(usage) + "\n";
   const std::string version = "TARVOLIN FAST!   V1.10\nCopyright ";
   const row rows[] = {
-      {{"-h"}, 0, help},
-      {{"--help"}, 0, help},
+      {{"-h"}, 0, help_start},
+      {{"--he"}, 0, help_start},
       {{"-V"}, 0, version},
-      {{"--version", "F.FMS", "10", "OFF.MAC"}, 0, version},
-      {{"-n", "--help"}, 0, help},
-      {{"--HELP"}, 1, "Unknown option --HELP\r\n" + std::string(usage)},
-      {{"-x", "FILES.CFG"}, 1, "Unknown option -x\r\n" + std::string(usage)},
+      {{"-nV"}, 0, version},
+      {{"FILES.CFG", "--version", "10"}, 0, version},
       {{"--", "-x"}, 1, missing("-x")},
       {{"-n", "--", "-h"}, 1, missing("-h")},
       {{"-"}, 1, missing("-")},
-      {{"FILES.CFG", "--version", "10"}, 1, usage},
       {{"-n"}, 1, usage},
   };
   for (const row& r : rows) {
@@ -257,6 +257,63 @@ TEST(Run, OptionsComeFirstAndDoubleDashEndsThem) {
   }
 }
 
+// A dry-run option anywhere makes the run a dry run; after "--" it is a
+// file's name; a negative width is no option.
+TEST(Run, ADryRunOptionAnywhereAndNamesThatLookLikeOptions) {
+  struct row {
+    const char* title;
+    std::vector<const char*> args;
+    bool dry;
+    const char* fms = "FILES.FMS";
+  };
+  const row rows[] = {
+      {"-n after the arguments", {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC", "-n"}, true},
+      {"--dry between them", {"FILES.CFG", "FILES.FMS", "--dry", "10", "OFF.MAC"}, true},
+      {"no option", {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, false},
+      {"a configuration named -n after --", {"--", "-n", "FILES.FMS", "10", "OFF.MAC"}, false},
+      {"a negative width", {"FILES.CFG", "SHORT.FMS", "-5", "OFF.MAC"}, false, "SHORT.FMS"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    const std::string config = "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n";
+    drive.write_file("FILES.CFG", config);
+    drive.write_file("-n", config);
+    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+    drive.write_file("FILES.FMS", fms_record("GONE.ZIP", ' '));
+    drive.write_file("SHORT.FMS", fms_record("GONE.ZIP", ' ', 33));
+    EXPECT_EQ(run_on_drive(drive, r.args), 0) << drive.console_output();
+    const std::string console = drive.console_output();
+    EXPECT_EQ(console.find("Dry run: nothing was written") != std::string::npos, r.dry);
+    EXPECT_EQ(drive.exists("OUT.IDX"), !r.dry);
+    EXPECT_NE(console.find("1 files deleted"), std::string::npos) << console;
+    EXPECT_EQ(drive.read_file(r.fms)[fms_mark_offset] == '*', !r.dry);
+  }
+}
+
+// Command-line errors go to standard error, naming the program and the
+// option, before the banner.
+TEST(Program, ACommandLineErrorSaysWhatAndWhereHelpIs) {
+  struct row {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const row rows[] = {
+      {{"--HELP"}, "unknown or ambiguous option --HELP"},
+      {{"FILES.CFG", "-x"}, "unknown option -x"},
+      {{"-nq", "FILES.CFG"}, "unknown option -q"},
+      {{"FILES.CFG", "--report"}, "option --report needs a value"},
+      {{"--re=x", "--=y"}, "unknown or ambiguous option --"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    const program_result result = run_program(r.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "tarvolin: " + r.error + "\nTry 'tarvolin --help'.\n");
+  }
+}
+
 TEST(Program, VersionAndHelpExitWithStatusZero) {
   program_result version = run_program({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -265,7 +322,7 @@ TEST(Program, VersionAndHelpExitWithStatusZero) {
   EXPECT_EQ(version.errors, "");
   program_result help = run_program({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind(std::string(usage) + "\n", 0), 0u);
+  EXPECT_EQ(help.output.rfind(help_start, 0), 0u);
   EXPECT_EQ(help.errors, "");
 }
 

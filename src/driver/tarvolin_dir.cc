@@ -1,7 +1,6 @@
 #include "driver/tarvolin_dir.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "driver/about.h"
@@ -10,10 +9,13 @@
 namespace {
 
 constexpr char usage_text[] =
-    "Usage: tarvolin-dir [-l] [--] [DOS path or pattern]\n"
+    "Usage: tarvolin-dir [options] [--] [DOS path or pattern]\n"
     "Lists a DOS folder as TARVOLIN sees it: DOS name, file or folder, host\n"
     "name, and with -l the host path. Without a path, the current folder.\n"
-    "A path that begins with / is a host path.\n";
+    "A path that begins with / is a host path.\n"
+    "  -l             show each host path too\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
 
 // A host name is shown as it is but for its control bytes, so that no name
 // can make a line of its own.
@@ -64,26 +66,28 @@ int written(dos_system& dos, const std::string& text) {
 }  // namespace
 
 int run_tarvolin_dir(dos_system& dos, int argc, const char* const* argv) {
-  bool long_form = false;
-  bool options = true;
-  const char* given = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (options && argument == "--") {
-      options = false;
-    } else if (options && argument == "-l") {
-      long_form = true;
-    } else if (options && (argument == "-h" || argument == "--help")) {
-      return written(dos, usage_text);
-    } else if (options && (argument == "-V" || argument == "--version")) {
-      return written(dos, std::string(tarvolin_banner) + tarvolin_copyright);
-    } else if ((options && argument.size() > 1 && argument[0] == '-') || given) {
-      write_plain_error(usage_text);
-      return 1;
-    } else {
-      given = argv[i];
-    }
+  enum { long_form_option = 'l', help_option = 'h', version_option = 'V' };
+  static const std::vector<dos_option> options = {
+      {nullptr, 'l', long_form_option, false},
+      {"help", 'h', help_option, false},
+      {"version", 'V', version_option, false},
+  };
+  dos_command_line line;
+  std::string error;
+  if (!read_command_line(argc, argv, options, line, error) || line.arguments.size() > 1) {
+    if (error.empty()) error = "one path at most";
+    write_plain_error("tarvolin-dir: " + error + "\nTry 'tarvolin-dir --help'.\n");
+    return 1;
   }
+  bool long_form = false;
+  for (const dos_command_line::given_option& option : line.options) {
+    if (option.id == help_option) return written(dos, usage_text);
+    if (option.id == version_option)
+      return written(dos, "tarvolin-dir (TARVOLIN) V" TARVOLIN_VERSION "\n" +
+                              std::string(tarvolin_copyright));
+    long_form = long_form || option.id == long_form_option;
+  }
+  const char* given = line.arguments.empty() ? nullptr : line.arguments[0].c_str();
   std::string spec = ".";
   std::string reason;
   if (given != nullptr && !dos_spec_of(dos, given, spec, reason)) return fail(given, reason);

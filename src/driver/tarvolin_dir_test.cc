@@ -151,8 +151,9 @@ TEST_F(TarvolinDir, WhatItCannotListIsAnError) {
       {{}, {"TARVOLIN_CODEPAGE=1252"},
        "tarvolin-dir: TARVOLIN_CODEPAGE is \"1252\": the code page must be 437, 850, "
        "852 or 866\n"},
-      {{"a", "b"}, {}, "Usage: tarvolin-dir"},
-      {{"-x"}, {}, "Usage: tarvolin-dir"},
+      {{"a", "b"}, {}, "tarvolin-dir: one path at most\nTry 'tarvolin-dir --help'.\n"},
+      {{"-x"}, {}, "tarvolin-dir: unknown option -x\nTry 'tarvolin-dir --help'.\n"},
+      {{"--long"}, {}, "tarvolin-dir: unknown or ambiguous option --long\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.message);
@@ -175,7 +176,7 @@ TEST_F(TarvolinDir, EachCodePageShowsItsOwnCharacters) {
 TEST_F(TarvolinDir, VersionAndAFailedWrite) {
   const program_result version = list({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output.rfind("TARVOLIN FAST!   V", 0), 0u);
+  EXPECT_EQ(version.output.rfind("tarvolin-dir (TARVOLIN) V1.10\nCopyright", 0), 0u);
   program_options options{.binary = TARVOLIN_DIR_BINARY,
                           .env = {"TARVOLIN_DRIVE_T=" + drive.root()},
                           .cwd = drive.root()};

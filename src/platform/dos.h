@@ -13,6 +13,7 @@
 // every open, a step at a time              host_walk.cc (host_calls.h)
 // folder listings, directory search         listing.cc, find.cc, wildcard.cc
 // tarvolin-dir's listing                    folder_listing.cc
+// the command line                          command_line.cc
 // inputs: opening, the registry             input_registry.cc
 // text files read, binary files             text_reader.cc, binary_file.cc
 // output files, replaced together           dos_output_file.cc
@@ -83,6 +84,31 @@ struct dos_drive_map {
 // 850, 852, 866; or with a message when the host cannot name the working
 // directory (too long, removed).
 bool read_drive_map(dos_drive_map& map, std::string& message);
+
+// An option a program takes: its long name (or null), its letter (or 0),
+// the id it is given back with, and whether it takes a value.
+struct dos_option {
+  const char* name;
+  char letter;
+  int id;
+  bool takes_value;
+};
+struct dos_command_line {
+  struct given_option {
+    int id;
+    std::string value;
+  };
+  std::vector<given_option> options;  // in the order given
+  std::vector<std::string> arguments;
+};
+// Options before, between or after the arguments, as GNU getopt_long takes
+// them: bundled letters, unique prefixes of long names, "--" ending them.
+// An argument of "-" and digits only (a negative width) is an argument.
+// False, with the error ("unknown option -x"), for an option not known or a
+// value missing.
+bool read_command_line(int argc, const char* const* argv,
+                       const std::vector<dos_option>& options, dos_command_line& line,
+                       std::string& error);
 
 struct dos_path_parts {
   std::string drive;      // "C:" or empty
