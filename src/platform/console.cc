@@ -18,19 +18,42 @@ void dos_system::print(const char* format, ...) {
   write_console(text.data(), text.size());
 }
 
+namespace {
+
+bool is_control(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f';
+}
+
+}  // namespace
+
+// The host speaks UTF-8: a byte of the page above 127 is shown as its
+// character. A log has no use for the bell, and a control byte that no line
+// end holds (only a name can bring one) is "?" there, so that grep and the
+// journal take the log for text.
+std::string dos_system::host_text(const char* text, size_t size) const {
+  std::string shown;
+  shown.reserve(size);
+  for (const char* c = text; c < text + size; ++c) {
+    if (console_is_terminal_ || !is_control(*c)) shown += *c;
+    else if (*c != '\a') shown += '?';
+  }
+  return code_page_.to_utf8(shown);
+}
+
 // On a terminal one write per message, so that a message without a newline
 // (a prompt, the spinner) shows at once. The count of bytes held grows only
 // once they are in place, so a stop signal never writes a byte not yet set.
 void dos_system::write_console(const char* text, size_t size) {
   if (size == 0) return;
-  // A log has no use for the bell; a terminal rings it.
-  std::string without_bell;
-  if (!console_is_terminal_ && std::memchr(text, '\a', size) != nullptr) {
-    without_bell.assign(text, size);
-    std::erase(without_bell, '\a');
-    if (without_bell.empty()) return;
-    text = without_bell.data();
-    size = without_bell.size();
+  const bool as_is = std::none_of(text, text + size, [this](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || (!console_is_terminal_ && is_control(c));
+  });
+  std::string shown;
+  if (!as_is) {
+    shown = host_text(text, size);
+    if (shown.empty()) return;
+    text = shown.data();
+    size = shown.size();
   }
   for (const char* end = text + size; text < end;) {
     // Room for a CR before every byte of the piece.

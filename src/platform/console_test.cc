@@ -24,10 +24,10 @@ TEST(Console, NewlinesGoOutAsCrLf) {
   EXPECT_TRUE(dos.console_at_line_start());
   dos.print("%s", "");
   EXPECT_TRUE(dos.console_at_line_start());
-  dos.print("-\b");
+  dos.print("-");
   EXPECT_FALSE(dos.console_at_line_start());
   EXPECT_EQ(drive.console_output(),
-            "Getting files in T:\\*.*... 3 files found\r\n-\b");
+            "Getting files in T:\\*.*... 3 files found\r\n-");
 }
 
 TEST(Console, ALongMessageGoesOutWhole) {
@@ -40,13 +40,13 @@ TEST(Console, ALongMessageGoesOutWhole) {
 TEST(Console, UnformattedTextIsTheSameAsPrintedText) {
   temp_drive drive;
   dos_system& dos = drive.dos();
-  dos.write_console("-\b", 2);
+  dos.write_console("-/", 2);
   EXPECT_FALSE(dos.console_at_line_start());
   dos.write_console("100%d\n\n", 7);
   EXPECT_TRUE(dos.console_at_line_start());
   dos.write_console("", 0);
   EXPECT_TRUE(dos.console_at_line_start());
-  EXPECT_EQ(drive.console_output(), "-\b100%d\r\n\r\n");
+  EXPECT_EQ(drive.console_output(), "-/100%d\r\n\r\n");
 }
 
 // Redirected, text waits in the buffer; whatever is held reaches the file
@@ -68,7 +68,7 @@ TEST(Console, RedirectedTextIsHeldAndAllWrittenByTheEnd) {
         dos->print("File deleted:  %12.12s\n", "GAME.ZIP");
         expected += "File deleted:      GAME.ZIP\r\n";
       }
-      const char step[2] = {spinner[i % 4], '\b'};
+      const char step[2] = {spinner[i % 4], ' '};
       dos->write_console(step, 2);
       expected.append(step, 2);
     }
@@ -95,7 +95,8 @@ TEST(Console, OnATerminalEachPrintShowsAtOnce) {
   EXPECT_EQ(terminal.read(18), "0 files offline\r\n\a");
 }
 
-// A log gets what the terminal would show less the spinner and the bell.
+// A log gets what the terminal would show less the spinner and the bell,
+// and "?" for any other control byte but a line end.
 TEST(Console, RedirectedTheSpinnerAndTheBellAreLeftOut) {
   temp_drive drive;
   dos_system& dos = drive.dos();
@@ -107,8 +108,35 @@ TEST(Console, RedirectedTheSpinnerAndTheBellAreLeftOut) {
   dos.print("not found!\a\n\a\b");
   EXPECT_EQ(drive.console_output(),
             "Getting offline files in T:\\FILES.FMS... File deleted:      "
-            "GAME.ZIP\r\nnot found!\r\n\b");
+            "GAME.ZIP\r\nnot found!\r\n?");
   EXPECT_TRUE(dos.console_failure().empty());
+}
+
+// The host speaks UTF-8: the page's bytes above 127 are their characters,
+// on a terminal and in a log alike.
+TEST(Console, ShowsThePagesCharactersInUtf8) {
+  struct row {
+    const char* title;
+    bool terminal;
+    std::string shown;
+  };
+  const row rows[] = {
+      {"in a log", false, "File deleted:  \xc3\x9c" "BUNG?.ZIP\r\n"},
+      {"on a terminal", true, "File deleted:  \xc3\x9c" "BUNG\x01.ZIP\r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    pseudo_terminal terminal;
+    if (r.terminal && !terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
+    temp_drive drive;
+    std::unique_ptr<dos_system> log;
+    dos_system& dos = r.terminal
+                          ? *(log = start_dos(drive.drive_map(), terminal.handle()))
+                          : drive.dos();
+    dos.print("File deleted:  %s\n", "\x9a" "BUNG\x01.ZIP");  // in 437: \xc3\x9c is Ü
+    dos.flush_console();
+    EXPECT_EQ(r.terminal ? terminal.read(r.shown.size()) : drive.console_output(), r.shown);
+  }
 }
 
 // The run goes on; what could not be written is said once at the end.

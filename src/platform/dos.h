@@ -348,10 +348,11 @@ class dos_system {
   // take them, and ends the process by the same signal.
   void stop_cleanly_on_signals();
 
-  // Console: standard output, "\n" as CR LF. On a terminal each print is
-  // shown at once; redirected (a file, a pipe) the text is held until the
-  // buffer fills, flush_console() is called or the services end, and the
-  // bell is left out.
+  // Console: standard output, "\n" as CR LF, and each byte of the code page
+  // above 127 as its character in UTF-8. On a terminal each print is shown
+  // at once; redirected (a file, a pipe) the text is held until the buffer
+  // fills, flush_console() is called or the services end, the bell is left
+  // out and any other control byte but a line end is "?".
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Text as it stands, no formatting: the same as print("%s") of it.
   void write_console(const char* text, size_t size);
@@ -422,6 +423,8 @@ class dos_system {
                            const std::string& host_folder);
   // The input that a file of this status is, or null.
   const input_file* input_like(const struct stat& status) const;
+  // DOS text as the console shows it on the host.
+  std::string host_text(const char* text, size_t size) const;
   // The handler that stop_cleanly_on_signals installs.
   static void on_stop_signal(int signal_number);
 
