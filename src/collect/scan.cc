@@ -55,9 +55,16 @@ int scan_list_file(run_state& run, int number, std::string& failure) {
 
   int count = 0;
   char line[name_line_limit + 1];
+  const int config_line = run.dir_line_number(number);
   for (;;) {
     int length = file->read_line(line, name_line_limit);
-    if (file->at_end()) break;
+    if (file->at_end()) {
+      if (length > 0)
+        note_config_warning(run, config_line,
+                            "the last line of " + list_file_name + " has no line end, so " +
+                                strip_newline(upper_case(line)) + " is not used");
+      break;
+    }
     bool whole_line = length > 0 && line[length - 1] == '\n';
     // A name longer than a record holds keeps its first characters only.
     if (!whole_line) {
@@ -67,6 +74,10 @@ int scan_list_file(run_state& run, int number, std::string& failure) {
     if (append_file_record(run, strip_newline(upper_case(line)), number))
       ++count;
   }
+  for (int lossy : file->lossy_lines())
+    note_config_warning(run, config_line,
+                        "line " + std::to_string(lossy) + " of " + list_file_name +
+                            ": its UTF-8 holds a character the code page lacks, read as \"_\"");
   if (file->failed()) failure = "read error: " + file->error_reason();
   return count;
 }

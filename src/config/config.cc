@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int config_line_limit = 63;
+constexpr char lossy_line_text[] =
+    "its UTF-8 holds a character the code page lacks, read as \"_\"";
 
 // One read of the file: at most the limit, upper-cased, stripped.
 struct config_line {
@@ -126,6 +128,8 @@ bool read_config(run_state& run, const char* config_file_name) {
   run.tabs_file_name = derive_tabs_file_name(run.index_file_name);
   add_drive_entries(run, read_line(reader));
   add_directory_lines(reader);
+  for (int line : file->lossy_lines())
+    note_config_warning(run, line, lossy_line_text);
   // Names and entries from a file read only in part are not to be used.
   if (file->failed()) {
     run.dos.print("Cannot read %s: %s; nothing was written\n", shown,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run_helpers.h"
 #include "temp_drive.h"
 
 namespace {
@@ -115,6 +116,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "D",
                     {"AB.LST", "NEXT.LST"}}),
     [](const ::testing::TestParamInfo<config_case>& param_info) { return param_info.param.title; });
+
+// A line in UTF-8 reads as the code page's bytes, each character one byte
+// and its upper case; its limit counts characters: 62 and the line end
+// fit, though they are 64 bytes.
+TEST(ReadConfigFile, AUtf8LineReadsAsTheCodePage) {
+  temp_drive drive;
+  const std::string long_utf8 = "t:\\" + std::string(18, 'a') + std::string(40, 'x') + "\xc3\xbc\n";
+  drive.write_file("files.cfg", "t:\\\xc3\xbc" "bung.idx\nt:\\\x81" "bung.dir\n\n" + long_utf8 +
+                                    "t:\\caf\x65\xcc\x81\\*.*\n");
+  run_state run(drive.dos());
+  ASSERT_TRUE(read_config(run, "files.cfg"));
+  EXPECT_EQ(run.index_file_name, "T:\\\x9a" "BUNG.IDX");  // 437: Ü
+  EXPECT_EQ(run.dirlist_file_name, "T:\\\x81" "BUNG.DIR");  // page bytes as they stand
+  ASSERT_EQ(run.dir_table.size(), 2u);
+  EXPECT_EQ(run.dir_table[0], "T:\\" + std::string(18, 'A') + std::string(40, 'X') + "\x9a");
+  EXPECT_EQ(run.dir_table[1], "T:\\CAF\x90\\*.*");  // NFC: É
+  EXPECT_TRUE(run.warnings.empty());
+}
+
+// The UTF-8 line and its twin in the code page find the same folder.
+TEST(ReadConfigFile, AUtf8LineAndItsCodePageTwinFindTheSameFolder) {
+  for (const std::string line : {"t:\\\xc3\xbc" "bung\\*.*", "t:\\\x81" "bung\\*.*"}) {
+    SCOPED_TRACE(line);
+    temp_drive drive;
+    drive.write_file("\xc3\x9c" "bung/A.ZIP", "");
+    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\n" + line + "\n");
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
+    EXPECT_NE(drive.console_output().find("... 1 files found"), std::string::npos)
+        << drive.console_output();
+  }
+}
 
 TEST(ReadConfigFile, MissingFileStopsWithItsNameAsTyped) {
   temp_drive drive;

@@ -35,11 +35,13 @@ TEST(DryRun, SaysWhatARunWouldSayAndWritesNothing) {
   const int dry_status = run_on_drive(dry, dry_args);
 
   EXPECT_EQ(dry_status, real_status);
-  EXPECT_EQ(dry.console_output(),
-            real.console_output() +
-                "Dry run: nothing was written\r\n"
-                "Warning: FILES.CFG line 5: the folder of T:\\CDROM\\*.* does not "
-                "exist: its files would count as offline\r\n");
+  const std::string warning =
+      "Warning: FILES.CFG line 5: the folder of T:\\CDROM\\*.* does not "
+      "exist: its files would count as offline\r\n";
+  EXPECT_TRUE(real.console_output().ends_with("TARVOLIN done!\r\n" + warning));
+  std::string expected = real.console_output();
+  expected.insert(expected.size() - warning.size(), "Dry run: nothing was written\r\n");
+  EXPECT_EQ(dry.console_output(), expected);
   EXPECT_NE(real.console_output().find("File deleted:  GONE.ZIP"), std::string::npos);
   EXPECT_EQ(dry.read_file("FILES.FMS"), fms_record("BACK.ZIP", '*') +
                                             fms_record("GONE.ZIP", ' ') +
@@ -67,8 +69,8 @@ TEST(DryRun, CreatesNoOutputAndChecksEachAsARunWould) {
   EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
 }
 
-// Each likely mistake in the configuration, by its line; only a dry run
-// lists them.
+// Each likely mistake in the configuration, by its line; every run lists
+// them after its end, a dry run under its heading.
 TEST(DryRun, WarnsOfEachLikelyMistakeInTheConfiguration) {
   struct row {
     const char* title;
@@ -93,24 +95,32 @@ TEST(DryRun, WarnsOfEachLikelyMistakeInTheConfiguration) {
        {"line 4: the folder of T:\\NOPE\\*.* does not exist: its files would count "
         "as offline",
         "line 5: fewer than 6 characters: the line was skipped"}},
+      {"a list file whose last line has no line end", outputs + "t:\\tapes.lst\n",
+       {"line 4: the last line of T:\\TAPES.LST has no line end, so TAPE003.ZIP is "
+        "not used"}},
+      {"UTF-8 with a character the code page lacks", outputs + "t:\\files\\\xd0\x96*.*\n",
+       {"line 4: its UTF-8 holds a character the code page lacks, read as \"_\""}},
+      {"the same in a list file", outputs + "t:\\greek.lst\n",
+       {"line 4: line 2 of T:\\GREEK.LST: its UTF-8 holds a character the code page "
+        "lacks, read as \"_\""}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     std::string expected = "TARVOLIN done!\r\nDry run: nothing was written\r\n";
     for (const std::string& warning : r.warnings)
       expected += "Warning: FILES.CFG " + warning + "\r\n";
-    temp_drive dry;
-    dry.write_file("FILES.CFG", r.config);
-    dry.make_dir("FILES");
-    run_on_drive(dry, {"-n", "FILES.CFG"});
-    const std::string console = dry.console_output();
-    EXPECT_TRUE(console.ends_with(expected)) << console;
-
-    temp_drive real;
-    real.write_file("FILES.CFG", r.config);
-    real.make_dir("FILES");
-    run_on_drive(real, {"FILES.CFG"});
-    EXPECT_EQ(real.console_output().find("Warning"), std::string::npos);
+    for (bool dry_run : {true, false}) {
+      temp_drive drive;
+      drive.write_file("FILES.CFG", r.config);
+      drive.write_file("TAPES.LST", "TAPES\nTAPE001.ZIP\nTAPE002.ZIP\nTAPE003.ZIP");
+      drive.write_file("GREEK.LST", "GREEK\n\xce\xb1\xce\xbb\xcf\x86\xce\xb1.ZIP\n");
+      drive.make_dir("FILES");
+      run_on_drive(drive, dry_run ? std::vector<const char*>{"-n", "FILES.CFG"}
+                                  : std::vector<const char*>{"FILES.CFG"});
+      std::string wanted = expected;
+      if (!dry_run) wanted.erase(16, std::string("Dry run: nothing was written\r\n").size());
+      EXPECT_TRUE(drive.console_output().ends_with(wanted)) << drive.console_output();
+    }
   }
 }
 

@@ -432,7 +432,7 @@ TEST(Faults, BinaryJunkInEveryInput) {
     EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}), 2);
 
     const std::string console = drive.console_output();
-    EXPECT_TRUE(console.ends_with("TARVOLIN done!\r\n")) << console;
+    EXPECT_NE(console.find("TARVOLIN done!\r\n"), std::string::npos) << console;
     EXPECT_NE(console.find("The offline pass did not run"), std::string::npos);
     EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
     // Every entry fits its line: 63 columns, ".", CR LF.

@@ -200,9 +200,10 @@ void release_tables(run_state& run) {
   run.dir_list.clear();
 }
 
-// In the order of the configuration's lines, whichever phase found them.
-void print_dry_run_findings(run_state& run) {
-  run.dos.print("Dry run: nothing was written\n");
+// In every run, after its end, in the order of the configuration's lines,
+// whichever phase found them.
+void print_warnings(run_state& run, bool dry_run) {
+  if (dry_run) run.dos.print("Dry run: nothing was written\n");
   std::stable_sort(run.warnings.begin(), run.warnings.end(),
                    [](const run_state::config_warning& a,
                       const run_state::config_warning& b) { return a.line < b.line; });
@@ -276,7 +277,7 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
                    static_cast<long long>(run->files_left_out - left_out_by_scan),
                    file_table_capacity);
   dos.print("TARVOLIN done!\n");
-  if (line.dry_run) print_dry_run_findings(*run);
+  print_warnings(*run, line.dry_run);
   release_tables(*run);
   return run->incomplete ? 2 : 0;
 }

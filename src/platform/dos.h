@@ -167,21 +167,29 @@ class dos_open_handle {
 // stays, and byte 0x1A ends the file.
 class dos_text_reader : private dos_open_handle {
  public:
-  // A pipe is read for at most `pipe_read_ms` in all; then its reading
-  // ends as a read error.
-  explicit dos_text_reader(int handle, bool is_pipe = false, int pipe_read_ms = 60000);
+  // With a code page, a line in UTF-8 that holds a character above 127 is
+  // read as the page's bytes (each character its simple upper case, "_"
+  // where the page has none), its characters counted rather than its
+  // bytes; any other line is page bytes as it stands. A pipe is read for at
+  // most `pipe_read_ms` in all; then its reading ends as a read error.
+  explicit dos_text_reader(int handle, const dos_code_page* page = nullptr,
+                           bool is_pipe = false, int pipe_read_ms = 60000);
 
   // Takes characters up to and including a newline, at most `limit`, into
   // `buffer` (room for limit + 1) with a NUL after them; returns how many.
   int read_line(char* buffer, int limit);
   // Set by the read that ran out of characters, and stays set.
   bool at_end() const { return at_end_; }
+  // The lines, counted from 1, whose UTF-8 held a character the page lacks.
+  const std::vector<int>& lossy_lines() const { return lossy_lines_; }
   // A host read error ended the file early; the reason says why.
   bool failed() const { return !error_reason_.empty(); }
   const std::string& error_reason() const { return error_reason_; }
 
  private:
   bool fill();
+  bool take_next_line();
+  void take_as_utf8();
   bool wait_for_pipe();
   int pipe_time_left_ms() const;
   std::string pipe_too_long_text() const;
@@ -194,6 +202,13 @@ class dos_text_reader : private dos_open_handle {
   bool host_exhausted_ = false;
   bool at_end_ = false;
   std::string error_reason_;
+  const dos_code_page* page_;
+  // The rest of the line being read, in page bytes, from `taken_` on.
+  std::string pending_;
+  size_t taken_ = 0;
+  bool line_ends_file_ = false;  // no line end follows it
+  int line_number_ = 0;
+  std::vector<int> lossy_lines_;
   bool is_pipe_;
   int pipe_read_ms_;
   std::chrono::steady_clock::time_point opened_at_;

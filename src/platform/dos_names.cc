@@ -241,6 +241,20 @@ dos_form dos_form_of(std::string_view host_name, const dos_code_page& page) {
   return form;
 }
 
+bool is_utf8_beyond_ascii(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  bool beyond_ascii = false;
+  for (size_t at = 0; at < text.size();) {
+    utf8proc_int32_t character;
+    const utf8proc_ssize_t size = utf8proc_iterate(
+        bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &character);
+    if (size < 0) return false;
+    beyond_ascii = beyond_ascii || character > 0x7F;
+    at += static_cast<size_t>(size);
+  }
+  return beyond_ascii;
+}
+
 std::string upper_case_in(std::string_view dos_text, const dos_code_page& page) {
   std::string upper(dos_text);
   for (char& c : upper) c = page.upper(c);

@@ -20,6 +20,9 @@ struct dos_form {
 };
 dos_form dos_form_of(std::string_view host_name, const dos_code_page& page);
 
+// Valid UTF-8 that holds a character above 127.
+bool is_utf8_beyond_ascii(std::string_view text);
+
 // DOS text upper-cased through the code page.
 std::string upper_case_in(std::string_view dos_text, const dos_code_page& page);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 #include "platform/host_calls.h"
 
 namespace {
@@ -19,13 +20,17 @@ constexpr size_t read_size = 64 * 1024;
 constexpr int pipe_silence_ms = 10000;
 constexpr int end_of_text = -1;
 constexpr int end_of_file_mark = 0x1A;
+// Longer lines are taken in pieces of this many bytes, each as a line.
+constexpr size_t line_size_max = 64 * 1024;
 
 }  // namespace
 
-dos_text_reader::dos_text_reader(int handle, bool is_pipe, int pipe_read_ms)
+dos_text_reader::dos_text_reader(int handle, const dos_code_page* page, bool is_pipe,
+                                 int pipe_read_ms)
     : dos_open_handle(handle),
       // Not cleared first: a small file never touches most of it.
       buffer_(std::make_unique_for_overwrite<unsigned char[]>(read_size)),
+      page_(page),
       is_pipe_(is_pipe),
       pipe_read_ms_(pipe_read_ms),
       opened_at_(std::chrono::steady_clock::now()) {}
@@ -104,19 +109,58 @@ int dos_text_reader::next_byte() {
   return byte;
 }
 
+// The next line of the file as it stands, through its line end: CR LF
+// read as LF. False at the end of the file.
+bool dos_text_reader::take_next_line() {
+  line_ends_file_ = false;
+  std::string raw;
+  for (;;) {
+    int byte = next_byte();
+    if (byte == end_of_text) {
+      line_ends_file_ = true;
+      break;
+    }
+    if (byte == '\r' && peek_byte() == '\n') byte = next_byte();
+    raw += static_cast<char>(byte);
+    // A line longer than any reader takes goes on as a line of its own.
+    if (byte == '\n' || raw.size() >= line_size_max) break;
+  }
+  if (raw.empty() && line_ends_file_) return false;
+  ++line_number_;
+  pending_ = std::move(raw);
+  taken_ = 0;
+  if (page_ != nullptr) take_as_utf8();
+  return true;
+}
+
+// A line in UTF-8 with a character above 127 becomes page bytes, as a host
+// name's DOS form does; any other line is page bytes already.
+void dos_text_reader::take_as_utf8() {
+  const bool ends_line = !pending_.empty() && pending_.back() == '\n';
+  const std::string_view text(pending_.data(), pending_.size() - (ends_line ? 1 : 0));
+  if (!is_utf8_beyond_ascii(text)) return;
+  dos_form form = dos_form_of(text, *page_);
+  if (form.lossy) lossy_lines_.push_back(line_number_);
+  pending_ = std::move(form.text) + (ends_line ? "\n" : "");
+}
+
+// Characters up to and including a line end, at most `limit`; a line in
+// UTF-8 counts its characters, not its bytes.
 int dos_text_reader::read_line(char* buffer, int limit) {
   int count = 0;
   while (!at_end_ && count < limit) {
-    int byte = next_byte();
-    if (byte == end_of_text) {
+    if (taken_ == pending_.size() && !take_next_line()) {
       at_end_ = true;
       break;
     }
-    // Looking past a CR never ends the file: only a read that runs out of
-    // characters may.
-    if (byte == '\r' && peek_byte() == '\n') byte = next_byte();
-    buffer[count++] = static_cast<char>(byte);
-    if (byte == '\n') break;
+    const char c = pending_[taken_++];
+    buffer[count++] = c;
+    if (c == '\n') break;
+    // Only a read that runs out of characters meets the end of the file.
+    if (taken_ == pending_.size() && line_ends_file_ && count < limit) {
+      at_end_ = true;
+      break;
+    }
   }
   buffer[count] = '\0';
   return count;
@@ -128,5 +172,5 @@ std::unique_ptr<dos_text_reader> dos_system::open_text_read(
   struct stat opened;
   const int handle = open_input(path, O_RDONLY, true, host, opened, reason);
   if (handle < 0) return nullptr;
-  return std::make_unique<dos_text_reader>(handle, S_ISFIFO(opened.st_mode));
+  return std::make_unique<dos_text_reader>(handle, &code_page_, S_ISFIFO(opened.st_mode));
 }

@@ -215,7 +215,7 @@ TEST(TextReader, APipeIsReadForABoundedTimeInAll) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  dos_text_reader file(ends[0], true, 1000);
+  dos_text_reader file(ends[0], nullptr, true, 1000);
   char line[64];
   while (!file.at_end()) file.read_line(line, 63);
   done = true;
