@@ -54,6 +54,9 @@ struct run_state {
 
   uint16_t tab_table[36] = {};
 
+  // What the FMS file holds at the width given, for a dry run to show.
+  std::string fms_summary;
+
   int64_t deleted_count = 0;
   int64_t replaced_count = 0;
 

@@ -40,7 +40,10 @@ TEST(DryRun, SaysWhatARunWouldSayAndWritesNothing) {
       "exist: its files would count as offline\r\n";
   EXPECT_TRUE(real.console_output().ends_with("TARVOLIN done!\r\n" + warning));
   std::string expected = real.console_output();
-  expected.insert(expected.size() - warning.size(), "Dry run: nothing was written\r\n");
+  expected.insert(expected.size() - warning.size(),
+                  "Dry run: nothing was written\r\n"
+                  "T:\\FILES.FMS holds 3 records of 48 bytes, 0 bytes left over; 0 of its 3 "
+                  "file records hold another mark than \" \" or \"*\"\r\n");
   EXPECT_EQ(dry.console_output(), expected);
   EXPECT_NE(real.console_output().find("File deleted:  GONE.ZIP"), std::string::npos);
   EXPECT_EQ(dry.read_file("FILES.FMS"), fms_record("BACK.ZIP", '*') +

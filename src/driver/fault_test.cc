@@ -424,7 +424,8 @@ TEST(Faults, BinaryJunkInEveryInput) {
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\nt:\\list.lst\n"s + junk(65536, true));
     drive.write_file("LIST.LST", junk(65536, true));
-    const std::string fms = junk(48 * 1000 + 17, false);
+    // Whole records, so that the width fits whatever their marks hold.
+    const std::string fms = junk(48 * 1000, false);
     drive.write_file("FILES.FMS", fms);
 
     // The junk names list files that are not there, so the scan is not
@@ -534,6 +535,53 @@ TEST(Faults, TwentyThousandFilesInOneDirectory) {
   EXPECT_EQ(index.substr(0, 18), "F00001.ZIP     1\r\n");
   EXPECT_EQ(index.substr(9999 * 18, 18), "F19999.ZIP     1\r\n");
   EXPECT_EQ(index.substr(10000 * 18, 18), "FILE~005.ZIP   1\r\n");
+}
+
+// A width that does not fit the FMS file would put "*" into the text of
+// every record: the run stops before the pass and writes nothing. A right
+// width is never refused, whatever trails the records or their marks hold.
+TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
+  std::string fms;
+  for (int i = 0; i < 112; ++i) {
+    std::string record = "FILE" + std::to_string(i) + ".ZIP";
+    record.resize(13, ' ');
+    record += "A description of the file, in words";
+    record.resize(48, ' ');
+    record[fms_mark_offset] = ' ';
+    fms += record;
+  }
+  struct row {
+    const char* title;
+    std::string fms;
+    const char* width;
+    int status;
+    std::string message;
+  };
+  std::string odd_marks = fms;
+  for (int i = 0; i < 112; i += 3) odd_marks[i * 48 + fms_mark_offset] = 'x';
+  const row rows[] = {
+      {"one byte too wide", fms, "11", 1,
+       "Width 11 does not fit T:\\FILES.FMS: its 5376 bytes are not a whole number of "
+       "49-byte records, and only 23 of its 106 file records hold \" \" or \"*\" at byte 32; "
+       "nothing was written\r\n"},
+      {"the right width, a partial record after", fms + "12345", "10", 0, "File deleted:"},
+      {"the right width, an end-of-file mark after", fms + "\x1a", "10", 0, "File deleted:"},
+      {"the right width, odd marks", odd_marks, "10", 0, "File deleted:"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", outputs + "\n"s);
+    drive.write_file("FILES.FMS", r.fms);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", r.width, "OFF.MAC"}), r.status);
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find(r.message), std::string::npos) << console;
+    if (r.status == 1) {
+      EXPECT_TRUE(console.ends_with(r.message)) << console;
+      EXPECT_EQ(drive.read_file("FILES.FMS"), r.fms);
+      EXPECT_FALSE(drive.exists("OUT.IDX"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,13 +115,38 @@ int collect_files(run_state& run) {
   return failures;
 }
 
+// A width that lands the mark column in other text would turn a letter of
+// every record into "*": such a run stops here, with nothing written.
+bool width_fits(run_state& run, const offline_setup& setup, const char* width) {
+  fms_shape shape;
+  if (!measure_fms_file(run, setup, shape)) return true;
+  char summary[256];
+  std::snprintf(summary, sizeof summary,
+                "%s holds %lld records of %d bytes, %lld bytes left over; %lld of its %lld "
+                "file records hold another mark than \" \" or \"*\"",
+                setup.fms_path.c_str(), static_cast<long long>(shape.records),
+                setup.record_length, static_cast<long long>(shape.left_over),
+                static_cast<long long>(shape.file_records - shape.marked),
+                static_cast<long long>(shape.file_records));
+  run.fms_summary = summary;
+  if (!width_misfits(shape)) return true;
+  run.dos.print("Width %s does not fit %s: its %lld bytes are not a whole number of %d-byte "
+                "records, and only %lld of its %lld file records hold \" \" or \"*\" at "
+                "byte 32; nothing was written\n",
+                width, setup.fms_path.c_str(), static_cast<long long>(shape.length),
+                setup.record_length, static_cast<long long>(shape.marked),
+                static_cast<long long>(shape.file_records));
+  return false;
+}
+
 // A record is marked offline only on the strength of a complete scan.
-void run_offline_phase(run_state& run, const char* fms_file,
-                       const char* macro_file, int record_length,
-                       int scan_failures) {
+// False when the width does not fit the FMS file.
+bool run_offline_phase(run_state& run, const char* fms_file, const char* macro_file,
+                       const char* width, int record_length, int scan_failures) {
   offline_setup setup;
   prepare_offline(run, fms_file, macro_file, setup);
   setup.record_length = record_length;
+  if (!width_fits(run, setup, width)) return false;
   run.dos.print("Getting offline files in %s... ", setup.fms_path.c_str());
   run.dir_table.push_back(setup.entry_text);
   const int number = run.dir_count();
@@ -146,6 +172,7 @@ void run_offline_phase(run_state& run, const char* fms_file,
   run.dos.print("%lld files replaced, %lld files deleted\n",
                 static_cast<long long>(run.replaced_count),
                 static_cast<long long>(run.deleted_count));
+  return true;
 }
 
 // An output that the configuration leaves without a name is not written.
@@ -204,6 +231,7 @@ void release_tables(run_state& run) {
 // whichever phase found them.
 void print_warnings(run_state& run, bool dry_run) {
   if (dry_run) run.dos.print("Dry run: nothing was written\n");
+  if (dry_run && !run.fms_summary.empty()) run.dos.print("%s\n", run.fms_summary.c_str());
   std::stable_sort(run.warnings.begin(), run.warnings.end(),
                    [](const run_state::config_warning& a,
                       const run_state::config_warning& b) { return a.line < b.line; });
@@ -263,9 +291,9 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   const int64_t left_out_by_scan = run->files_left_out;
   dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
-  if (offline_phase)
-    run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(), record_length,
-                      scan_failures);
+  if (offline_phase && !run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(),
+                                          arguments[2], record_length, scan_failures))
+    return 1;
   dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
   write_outputs(*run);

@@ -325,6 +325,41 @@ int64_t visit_fms_file(run_state& run, const offline_setup& setup, int number,
 
 }  // namespace
 
+bool measure_fms_file(run_state& run, const offline_setup& setup, fms_shape& shape) {
+  std::string reason;
+  if (!setup.fms_path_formed) return false;
+  std::unique_ptr<dos_binary_file> file = run.dos.open_binary_read(setup.fms_path.c_str(), reason);
+  if (!file) return false;
+  shape.length = file->length();
+  if (shape.length < 0) return false;
+  const int64_t record_length = setup.record_length;
+  shape.records = shape.length / record_length;
+  shape.left_over = shape.length % record_length;
+  const int64_t block_records = std::max<int64_t>(1, block_size / record_length);
+  std::vector<char> block(static_cast<size_t>(block_records * record_length));
+  for (int64_t first = 0; first < shape.records; first += block_records) {
+    const int64_t count = std::min(block_records, shape.records - first);
+    const int64_t wanted = count * record_length;
+    if (file->read_at(first * record_length, block.data(), static_cast<size_t>(wanted)) != wanted)
+      return false;
+    for (int64_t i = 0; i < count; ++i) {
+      const char* record = block.data() + i * record_length;
+      if (record[record_length - 3] == skip_flag) continue;
+      ++shape.file_records;
+      shape.marked += record[mark_offset] == mark_online || record[mark_offset] == mark_offline;
+    }
+  }
+  char last = 0;
+  shape.ends_with_eof_mark = shape.left_over == 1 &&
+                             file->read_at(shape.length - 1, &last, 1) == 1 && last == '\x1a';
+  return true;
+}
+
+bool width_misfits(const fms_shape& shape) {
+  const bool whole = shape.left_over == 0 || shape.ends_with_eof_mark;
+  return !whole && shape.marked * 10 < shape.file_records * 9;
+}
+
 int64_t offline_pass(run_state& run, const offline_setup& setup, int number) {
   return visit_fms_file(run, setup, number, false);
 }

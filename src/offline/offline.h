@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "run_state.h"
@@ -24,6 +25,25 @@ struct offline_setup {
 };
 void prepare_offline(run_state& run, const char* fms_file,
                      const char* macro_file, offline_setup& setup);
+
+// What the FMS file holds at the setup's record length: its records, the
+// bytes after the last whole one, and how many file records (no skip byte)
+// hold " " or "*" in the mark column.
+struct fms_shape {
+  int64_t length = 0;
+  int64_t records = 0;
+  int64_t left_over = 0;
+  bool ends_with_eof_mark = false;  // the one byte left over is 0x1A
+  int64_t file_records = 0;
+  int64_t marked = 0;
+};
+// Reads the whole FMS file; false when it cannot be opened or read, which
+// the pass itself then reports.
+bool measure_fms_file(run_state& run, const offline_setup& setup, fms_shape& shape);
+// A width that lands the mark column in other text: the file is not a
+// whole number of records and fewer than nine in ten of its file records
+// hold " " or "*" there. A right width gives nearly all.
+bool width_misfits(const fms_shape& shape);
 
 // Marks and unmarks FMS records in place and appends a record under
 // directory number `number` for every offline file; returns the
