@@ -584,4 +584,34 @@ TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
   }
 }
 
+// A run that ends with status 2 sums up, just before its last line, what
+// it left undone.
+TEST(Faults, AnIncompleteRunSaysWhatItLeftUndone) {
+  struct row {
+    const char* title;
+    std::string config;
+    std::vector<const char*> args;
+    std::string summary;
+  };
+  const row rows[] = {
+      {"a missing drive, with an FMS file", outputs + "\n\nd:\\files\\*.*\nq:\\x\\*.*\n"s,
+       {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"},
+       "2 directory entries not scanned whole, the FMS file only read"},
+      {"an output that cannot be written", "t:\\nodir\\out.idx\nt:\\out.dir\n\n",
+       {"FILES.CFG"}, "no output file replaced"},
+      {"an FMS file that cannot be opened", outputs + "\n\n"s,
+       {"FILES.CFG", "NOSUCH.FMS", "10", "OFF.MAC"}, "the offline pass not complete"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", r.config);
+    drive.write_file("FILES.FMS", fms_record("GONE.ZIP", ' '));
+    EXPECT_EQ(run_on_drive(drive, r.args), 2);
+    EXPECT_TRUE(drive.console_output().ends_with("\r\nIncomplete: " + r.summary +
+                                                 "\r\nTARVOLIN done!\r\n"))
+        << drive.console_output();
+  }
+}
+
 }  // namespace

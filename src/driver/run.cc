@@ -240,6 +240,14 @@ void print_warnings(run_state& run, bool dry_run) {
                   warning.line, warning.text.c_str());
 }
 
+// A run that ends with status 2 says what it left undone in one line, so
+// that the end of a log tells it.
+void print_incomplete(dos_system& dos, const std::vector<std::string>& undone) {
+  std::string text;
+  for (const std::string& part : undone) text += (text.empty() ? "" : ", ") + part;
+  dos.print("Incomplete: %s\n", text.empty() ? "see the messages above" : text.c_str());
+}
+
 int run_steps(dos_system& dos, int argc, const char* const* argv) {
   command_line line;
   std::string error;
@@ -287,16 +295,34 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   dos.print("Reading config file %s...\n", arguments[0]);
   if (!read_config(*run, config_path.c_str())) return 1;
 
+  // What was left undone, for the line that sums it up.
+  std::vector<std::string> undone;
   const int scan_failures = collect_files(*run);
+  if (scan_failures > 0)
+    undone.push_back(std::to_string(scan_failures) + " directory entries not scanned whole");
+  if (run->dir_lines_skipped > 0)
+    undone.push_back(std::to_string(run->dir_lines_skipped) + " directory lines skipped");
   const int64_t left_out_by_scan = run->files_left_out;
   dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
-  if (offline_phase && !run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(),
-                                          arguments[2], record_length, scan_failures))
-    return 1;
+  if (offline_phase) {
+    const bool was_incomplete = run->incomplete;
+    if (!run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(), arguments[2],
+                           record_length, scan_failures))
+      return 1;
+    if (scan_failures > 0 || run->dir_lines_skipped > 0)
+      undone.push_back("the FMS file only read");
+    else if (run->incomplete && !was_incomplete)
+      undone.push_back("the offline pass not complete");
+  }
   dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
   sort_file_table(*run);
+  const bool incomplete_before_outputs = run->incomplete;
   write_outputs(*run);
+  if (run->output_failed)
+    undone.push_back("no output file replaced");
+  else if (run->incomplete && !incomplete_before_outputs)
+    undone.push_back("not every output file replaced whole");
 
   // The scan reported its own; these are offline files.
   if (run->files_left_out > left_out_by_scan)
@@ -304,6 +330,9 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
                    "%lld offline files left out: the file table holds %d files",
                    static_cast<long long>(run->files_left_out - left_out_by_scan),
                    file_table_capacity);
+  if (run->files_left_out > 0)
+    undone.push_back(std::to_string(run->files_left_out) + " files left out");
+  if (run->incomplete) print_incomplete(dos, undone);
   dos.print("TARVOLIN done!\n");
   print_warnings(*run, line.dry_run);
   release_tables(*run);

@@ -384,6 +384,7 @@ TEST(Safety, APipeAsConfigurationIsNeverWaitedForWithoutEnd) {
       {"no writer", false, 2,
        "Cannot write the tabs file: line 1 of FILES.CFG is empty\r\n"
        "No output file was replaced: they are replaced together or not at all\r\n"
+       "Incomplete: no output file replaced\r\n"
        "TARVOLIN done!\r\n"},
       {"a writer that writes nothing", true, 1,
        "Cannot read FILES.CFG: the pipe gave no byte for 10 seconds; nothing was "
