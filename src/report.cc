@@ -19,6 +19,7 @@ void report_problem(run_state& run, const char* format, ...) {
   // The message may interrupt a line the run has begun.
   if (!run.dos.console_at_line_start()) run.dos.print("\n");
   run.dos.print("%s\n", text.data());
+  run.problems.emplace_back(text.data());
   run.incomplete = true;
 }
 

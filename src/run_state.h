@@ -71,6 +71,8 @@ struct run_state {
     std::string text;
   };
   std::vector<config_warning> warnings;
+  // Every message report_problem printed, for the run's report.
+  std::vector<std::string> problems;
 
   int dir_count() const { return static_cast<int>(dir_table.size()); }
   const std::string& dir_entry(int number) const { return dir_table[number - 1]; }

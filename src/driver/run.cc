@@ -11,6 +11,7 @@
 #include "collect/scan.h"
 #include "config/config.h"
 #include "driver/about.h"
+#include "driver/monitoring_report.h"
 #include "offline/offline.h"
 #include "output/index_files.h"
 #include "output/tabs_file.h"
@@ -99,7 +100,7 @@ bool dos_path_argument(dos_system& dos, const char* argument, std::string& path)
 }
 
 // Returns how many entries may have given fewer files than they hold.
-int collect_files(run_state& run) {
+int collect_files(run_state& run, monitoring_report& report) {
   int failures = 0;
   const int configured = run.dir_count();
   for (int number = 1; number <= configured; ++number) {
@@ -108,6 +109,7 @@ int collect_files(run_state& run) {
     std::string failure;
     int found = scan_directory(run, number, failure);
     run.dos.print("%d files found\n", found);
+    report.add_entry(shown, run.dir_list[number - 1], found, failure);
     if (failure.empty()) continue;
     report_problem(run, "Cannot scan %s: %s", shown.c_str(), failure.c_str());
     ++failures;
@@ -142,7 +144,8 @@ bool width_fits(run_state& run, const offline_setup& setup, const char* width) {
 // A record is marked offline only on the strength of a complete scan.
 // False when the width does not fit the FMS file.
 bool run_offline_phase(run_state& run, const char* fms_file, const char* macro_file,
-                       const char* width, int record_length, int scan_failures) {
+                       const char* width, int record_length, int scan_failures,
+                       monitoring_report& report) {
   offline_setup setup;
   prepare_offline(run, fms_file, macro_file, setup);
   setup.record_length = record_length;
@@ -153,6 +156,7 @@ bool run_offline_phase(run_state& run, const char* fms_file, const char* macro_f
   run.set_dir_line(number, setup.entry_text);
   if (setup.fms_path_formed) run.dos.protect_input(setup.fms_path.c_str());
   long long offline = 0;
+  const char* pass = "only read";
   if (scan_failures > 0 || run.dir_lines_skipped > 0) {
     std::string missed = std::to_string(scan_failures) +
                          " directory entries were not scanned whole";
@@ -166,8 +170,12 @@ bool run_offline_phase(run_state& run, const char* fms_file, const char* macro_f
                    missed.c_str());
     offline = list_offline_files(run, setup, number);
   } else {
+    const bool was_incomplete = run.incomplete;
     offline = offline_pass(run, setup, number);
+    pass = run.incomplete && !was_incomplete ? "stopped" : "marked";
   }
+  report.set_offline(setup.fms_path, pass, offline, run.replaced_count, run.deleted_count);
+  report.add_entry(setup.entry_text, setup.entry_text, static_cast<int>(offline), "");
   run.dos.print("%lld files offline\n", offline);
   run.dos.print("%lld files replaced, %lld files deleted\n",
                 static_cast<long long>(run.replaced_count),
@@ -248,13 +256,19 @@ void print_incomplete(dos_system& dos, const std::vector<std::string>& undone) {
   dos.print("Incomplete: %s\n", text.empty() ? "see the messages above" : text.c_str());
 }
 
-int run_steps(dos_system& dos, int argc, const char* const* argv) {
+// The run, on `run`'s tables; what the report is to tell goes into `report`,
+// and where it goes into `report_to`.
+int run_steps(run_state& run_tables, int argc, const char* const* argv,
+              monitoring_report& report, std::string& report_to) {
+  dos_system& dos = run_tables.dos;
+  run_state* run = &run_tables;
   command_line line;
   std::string error;
   if (!read_options(argc, argv, line, error)) {
     write_plain_error("tarvolin: " + error + "\nTry 'tarvolin --help'.\n");
     return 1;
   }
+  report_to = line.report;
   // For shells and scripts: plain LF line ends, unlike a run's transcript.
   if (line.help) {
     dos.write_plain(help_text);
@@ -272,9 +286,10 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
     return 1;
   }
   const bool offline_phase = arguments.size() >= 4;
-  if (line.dry_run) dos.write_nothing();
-
-  auto run = std::make_unique<run_state>(dos);
+  if (line.dry_run) {
+    dos.write_nothing();
+    report.set_dry_run();
+  }
   run->config_file_name = arguments[0];
   std::string config_path, fms_path, macro_path;
   if (!dos_path_argument(dos, arguments[0], config_path)) return 1;
@@ -297,7 +312,7 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
 
   // What was left undone, for the line that sums it up.
   std::vector<std::string> undone;
-  const int scan_failures = collect_files(*run);
+  const int scan_failures = collect_files(*run, report);
   if (scan_failures > 0)
     undone.push_back(std::to_string(scan_failures) + " directory entries not scanned whole");
   if (run->dir_lines_skipped > 0)
@@ -308,7 +323,7 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   if (offline_phase) {
     const bool was_incomplete = run->incomplete;
     if (!run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(), arguments[2],
-                           record_length, scan_failures))
+                           record_length, scan_failures, report))
       return 1;
     if (scan_failures > 0 || run->dir_lines_skipped > 0)
       undone.push_back("the FMS file only read");
@@ -319,6 +334,8 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   sort_file_table(*run);
   const bool incomplete_before_outputs = run->incomplete;
   write_outputs(*run);
+  for (const std::string* name : {&run->index_file_name, &run->dirlist_file_name, &run->tabs_file_name})
+    if (!name->empty()) report.add_output(*name);
   if (run->output_failed)
     undone.push_back("no output file replaced");
   else if (run->incomplete && !incomplete_before_outputs)
@@ -335,7 +352,6 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
   if (run->incomplete) print_incomplete(dos, undone);
   dos.print("TARVOLIN done!\n");
   print_warnings(*run, line.dry_run);
-  release_tables(*run);
   return run->incomplete ? 2 : 0;
 }
 
@@ -344,7 +360,10 @@ int run_steps(dos_system& dos, int argc, const char* const* argv) {
 // Redirected, the console holds its text: the transcript is complete when
 // the run returns, whichever way it ends.
 int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
-  int status = run_steps(dos, argc, argv);
+  auto run = std::make_unique<run_state>(dos);
+  monitoring_report report(dos, argc, argv);
+  std::string report_to;
+  int status = run_steps(*run, argc, argv, report, report_to);
   dos.flush_console();
   // Told where it can still be read; the run itself was done.
   const std::string failure = dos.console_failure();
@@ -353,5 +372,17 @@ int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
                       failure + "\n");
     if (status == 0) status = 2;
   }
+  // Asked for, the report is written by a dry run too.
+  if (!report_to.empty()) {
+    dos.write_nothing(false);
+    report.take_run(*run);
+    std::string reason;
+    if (!report.write(report_to, status, reason)) {
+      write_plain_error("tarvolin: the report " + report_to + " could not be written: " +
+                        reason + "\n");
+      if (status == 0) status = 2;
+    }
+  }
+  release_tables(*run);
   return status;
 }

@@ -14,6 +14,7 @@
 // folder listings, directory search         listing.cc, find.cc, wildcard.cc
 // tarvolin-dir's listing                    folder_listing.cc
 // the command line                          command_line.cc
+// the clock                                 clock.cc
 // inputs: opening, the registry             input_registry.cc
 // text files read, binary files             text_reader.cc, binary_file.cc
 // output files, replaced together           dos_output_file.cc
@@ -109,6 +110,11 @@ struct dos_command_line {
 bool read_command_line(int argc, const char* const* argv,
                        const std::vector<dos_option>& options, dos_command_line& line,
                        std::string& error);
+
+// A clock for durations, in milliseconds, and the time of day in UTC as
+// ISO 8601 text ("2026-12-25T17:30:00Z").
+int64_t dos_clock_ms();
+std::string dos_utc_time_text();
 
 struct dos_path_parts {
   std::string drive;      // "C:" or empty
@@ -335,6 +341,13 @@ class dos_system {
   // True when the path names something on the host: a file, a folder, a
   // device.
   bool exists(const char* path);
+  // The size of the file at the path, -1 when there is none.
+  int64_t file_size(const char* path);
+  // The host folder of a drive (0 for A:), empty for a drive that does not
+  // exist.
+  std::string drive_root(int drive_number) const {
+    return drives_[drive_number].exists ? drives_[drive_number].host_root : "";
+  }
   // Makes an existing file an input of the run without opening it.
   void protect_input(const char* path);
   // Null, with the reason, when the file cannot be created, also when it
@@ -354,7 +367,7 @@ class dos_system {
   // A dry run: from here on no file is created, replaced or changed. An
   // output is checked as it would be and then takes its text and keeps
   // none; a write into a binary file succeeds and changes nothing.
-  void write_nothing() { writes_nothing_ = true; }
+  void write_nothing(bool nothing = true) { writes_nothing_ = nothing; }
 
   // From here on every signal that ends a process by default (SIGHUP,
   // SIGINT, SIGTERM, SIGQUIT, SIGALRM, SIGUSR1 and more) removes the hidden

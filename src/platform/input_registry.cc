@@ -58,6 +58,13 @@ bool dos_system::exists(const char* path) {
   return resolve(path, host, reason) && lstat(host.c_str(), &status) == 0;
 }
 
+int64_t dos_system::file_size(const char* path) {
+  std::string host, reason;
+  struct stat status;
+  if (!resolve(path, host, reason) || stat(host.c_str(), &status) != 0) return -1;
+  return status.st_size;
+}
+
 void dos_system::protect_input(const char* path) {
   std::string host, reason;
   struct stat status;
