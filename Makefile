@@ -63,12 +63,15 @@ release:
 install: release
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 
-# What the last `make install` put in place, by its manifest, and nothing else.
-uninstall:
-	@test -f $(RELEASE_BUILD)/install_manifest.txt || \
-	  { echo "nothing installed from $(RELEASE_BUILD)"; exit 1; }
-	xargs -d '\n' rm -f -- < $(RELEASE_BUILD)/install_manifest.txt
-	rm -f $(RELEASE_BUILD)/install_manifest.txt
+# Exactly what `make install` with the same DESTDIR and PREFIX puts in
+# place: the install is staged in a scratch folder to list its files, and
+# those are removed under $(DESTDIR)$(PREFIX); the folders stay.
+uninstall: release
+	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
+	  DESTDIR="$$stage" cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip >/dev/null && \
+	  (cd "$$stage" && find . ! -type d) | sed 's|^\./|/|' | while IFS= read -r file; do \
+	    echo "rm -f $(DESTDIR)$$file"; rm -f "$(DESTDIR)$$file"; \
+	  done
 
 deb: release
 	# CPack makes its folders and members with the umask: set it, never inherit it.

@@ -34,7 +34,8 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(packaged_gz)
 foreach(pair "doc/tarvolin.1;tarvolin.1" "doc/tarvolin-dir.1;tarvolin-dir.1"
              "${CMAKE_SOURCE_DIR}/debian/changelog;changelog.Debian"
-             "${CMAKE_SOURCE_DIR}/CHANGELOG;changelog")
+             "${CMAKE_SOURCE_DIR}/CHANGELOG;changelog"
+             "${CMAKE_SOURCE_DIR}/README.md;README.md")
   list(GET pair 0 source)
   list(GET pair 1 name)
   if(NOT IS_ABSOLUTE ${source})
@@ -56,10 +57,12 @@ install(FILES ${CMAKE_BINARY_DIR}/package/tarvolin.1.gz
 install(FILES debian/copyright
               ${CMAKE_BINARY_DIR}/package/changelog.Debian.gz
               ${CMAKE_BINARY_DIR}/package/changelog.gz
+              ${CMAKE_BINARY_DIR}/package/README.md.gz
   DESTINATION ${doc_dir} COMPONENT packaged EXCLUDE_FROM_ALL
   PERMISSIONS ${TARVOLIN_FILE_MODE})
 install(FILES examples/systemd/tarvolin-nightly.service
               examples/systemd/tarvolin-nightly.timer
+              examples/cron/tarvolin-nightly
   DESTINATION ${doc_dir}/examples COMPONENT packaged EXCLUDE_FROM_ALL
   PERMISSIONS ${TARVOLIN_FILE_MODE})
 

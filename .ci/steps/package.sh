@@ -18,6 +18,7 @@ command -v lintian >/dev/null || need+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v dh >/dev/null || need+=(debhelper)
 command -v git >/dev/null || need+=(git)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v systemd-analyze >/dev/null || need+=(systemd)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
@@ -97,7 +98,9 @@ stray=$(printf '%s\n' "$files" | grep -v -e '^\./usr/share/doc/tarvolin/' \
 for want in ./usr/bin/tarvolin ./usr/bin/tarvolin-dir \
             ./usr/share/man/man1/tarvolin.1.gz ./usr/share/man/man1/tarvolin-dir.1.gz \
             ./usr/share/doc/tarvolin/copyright ./usr/share/doc/tarvolin/changelog.Debian.gz \
-            ./usr/share/doc/tarvolin/examples/tarvolin-nightly.service; do
+            ./usr/share/doc/tarvolin/examples/tarvolin-nightly.service \
+            ./usr/share/doc/tarvolin/examples/tarvolin-nightly \
+            ./usr/share/doc/tarvolin/README.md.gz ./usr/share/doc/tarvolin/changelog.gz; do
   printf '%s\n' "$files" | grep -qx "$want" || { echo "missing $want"; exit 1; }
 done
 
@@ -135,12 +138,18 @@ for gone in /usr/bin/tarvolin /usr/bin/tarvolin-dir /usr/share/man/man1/tarvolin
             /usr/share/doc/tarvolin; do
   [ ! -e "$gone" ] || { echo "$gone is still there"; exit 1; }
 done
-echo "--- make install, then make uninstall, into a scratch prefix"
+echo "--- make install, then make uninstall, staged with DESTDIR beside a live install"
 scratch=$(mktemp -d)
-make install PREFIX="$scratch/usr" RELEASE_BUILD="$build" >/dev/null
-[ -n "$(find "$scratch" -type f)" ] || { echo "make install put nothing in place"; exit 1; }
-make uninstall RELEASE_BUILD="$build" >/dev/null
-left=$(find "$scratch" -type f)
+make install PREFIX="$scratch/live" RELEASE_BUILD="$build" >/dev/null
+make install DESTDIR="$scratch/stage" PREFIX=/usr RELEASE_BUILD="$build" >/dev/null
+[ -n "$(find "$scratch/stage" -type f)" ] || { echo "make install put nothing in place"; exit 1; }
+live=$(cd "$scratch/live" && find . -type f | sort)
+make uninstall DESTDIR="$scratch/stage" PREFIX=/usr RELEASE_BUILD="$build" >/dev/null
+left=$(find "$scratch/stage" -type f)
 [ -z "$left" ] || { echo "make uninstall left: $left"; exit 1; }
+[ "$(cd "$scratch/live" && find . -type f | sort)" = "$live" ] \
+  || { echo "make uninstall with DESTDIR touched the live install"; exit 1; }
+make uninstall PREFIX="$scratch/live" RELEASE_BUILD="$build" >/dev/null
+[ -z "$(find "$scratch/live" -type f)" ] || { echo "make uninstall left the live install"; exit 1; }
 rm -rf "$scratch"
 echo "package: ok"
