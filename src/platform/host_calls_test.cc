@@ -53,6 +53,13 @@ int fails_to_sync_a_folder(int handle) {
   return ::fsync(handle);
 }
 
+// A configuration of one list file, with outputs of a run before.
+void make_area(temp_drive& drive) {
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
+  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+  write_old_outputs(drive);
+}
+
 int count_of(const std::string& text, const std::string& what) {
   int count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -86,9 +93,7 @@ TEST_F(HostCalls, AFailingCallInReplacingAnOutputKeepsTheOldOnes) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
-    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
-    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
-    write_old_outputs(drive);
+    make_area(drive);
     drive.dos();
     r.break_call();
     const int status = run_on_drive(drive, {"FILES.CFG"});
@@ -111,9 +116,7 @@ TEST_F(HostCalls, AFailingCallInReplacingAnOutputKeepsTheOldOnes) {
 // hidden file stays.
 TEST_F(HostCalls, ARenameThatFailsMidwaySaysWhatWasReplaced) {
   temp_drive drive;
-  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
-  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
-  write_old_outputs(drive);
+  make_area(drive);
   drive.dos();
   static int renames;
   renames = 0;
@@ -139,9 +142,7 @@ TEST_F(HostCalls, ARenameThatFailsMidwaySaysWhatWasReplaced) {
 // them: the outputs are all new, and the run still ends by the signal.
 TEST_F(HostCalls, AStopBetweenTheRenamesWaitsForTheLast) {
   temp_drive drive;
-  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
-  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
-  write_old_outputs(drive);
+  make_area(drive);
   const pid_t child = fork();
   if (child == 0) {
     drive.dos().stop_cleanly_on_signals();
@@ -167,9 +168,7 @@ TEST_F(HostCalls, AStopBetweenTheRenamesWaitsForTheLast) {
 
 TEST_F(HostCalls, AFailedFolderSyncSaysTheFileWasReplaced) {
   temp_drive drive;
-  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
-  drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
-  write_old_outputs(drive);
+  make_area(drive);
   drive.dos();
   host_calls.fsync = fails_to_sync_a_folder;
   EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
@@ -205,8 +204,7 @@ TEST_F(HostCalls, AFailingLockOrMarkStopsThePassWithTheFmsFileAsItWas) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
-    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\n");
-    drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+    make_area(drive);
     const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
     drive.write_file("FILES.FMS", fms);
     drive.dos();
