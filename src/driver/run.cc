@@ -246,6 +246,15 @@ void print_warnings(run_state& run, bool dry_run) {
   for (const run_state::config_warning& warning : run.warnings)
     run.dos.print("Warning: %s line %d: %s\n", run.config_file_name.c_str(),
                   warning.line, warning.text.c_str());
+  for (const std::string& warning : run.dos.naming_warnings())
+    run.dos.print("Warning: %s\n", warning.c_str());
+  // DOS programs reach the files through a layer whose names are its own.
+  if (const int64_t aliases = run.dos.default_aliases_found(); aliases > 0)
+    run.dos.print("Note: %lld names in the index are aliases of TARVOLIN's own scheme; a DOS "
+                  "program that reaches the files through Samba, dosemu2 or DOSBox sees that "
+                  "layer's names: set TARVOLIN_NAMES (or TARVOLIN_NAMES_L for drive L:) to "
+                  "samba, dosemu2 or dosbox\n",
+                  static_cast<long long>(aliases));
 }
 
 // A run that ends with status 2 says what it left undone in one line, so

@@ -14,6 +14,9 @@ constexpr char usage_text[] =
     "name, and with -l the host path. Without a path, the current folder.\n"
     "A path that begins with / is a host path.\n"
     "  -l             show each host path too\n"
+    "  --names=LAYER  the names LAYER shows on every drive: samba[:prefix=N],\n"
+    "                 dosemu2, dosbox or tarvolin (else TARVOLIN_NAMES_L,\n"
+    "                 TARVOLIN_NAMES, or tarvolin)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n";
 
@@ -66,11 +69,12 @@ int written(dos_system& dos, const std::string& text) {
 }  // namespace
 
 int run_tarvolin_dir(dos_system& dos, int argc, const char* const* argv) {
-  enum { long_form_option = 'l', help_option = 'h', version_option = 'V' };
+  enum { long_form_option = 'l', help_option = 'h', version_option = 'V', names_option = 256 };
   static const std::vector<dos_option> options = {
       {nullptr, 'l', long_form_option, false},
       {"help", 'h', help_option, false},
       {"version", 'V', version_option, false},
+      {"names", 0, names_option, true},
   };
   dos_command_line line;
   std::string error;
@@ -86,6 +90,13 @@ int run_tarvolin_dir(dos_system& dos, int argc, const char* const* argv) {
       return written(dos, "tarvolin-dir (TARVOLIN) V" TARVOLIN_VERSION "\n" +
                               std::string(tarvolin_copyright));
     long_form = long_form || option.id == long_form_option;
+    dos_naming naming;
+    if (option.id != names_option) continue;
+    if (!read_naming(option.value, naming))
+      return fail("--names=" + option.value,
+                  "the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, dosbox "
+                  "or tarvolin");
+    dos.name_all_drives(naming);
   }
   const char* given = line.arguments.empty() ? nullptr : line.arguments[0].c_str();
   std::string spec = ".";

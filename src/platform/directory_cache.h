@@ -17,6 +17,7 @@
 #include "platform/host_calls.h"
 
 class dos_code_page;
+struct dos_naming;
 
 // One entry of a host directory as DOS sees it: its names are places in
 // the text of the listing that holds it, each ended with a NUL. Small,
@@ -30,6 +31,7 @@ struct dos_dir_entry {
   bool ordinary = false;  // a regular file, or a link to one
   bool folder = false;    // a directory, or a link to one
   bool hidden = false;    // host name begins with "."
+  bool aliased = false;   // its DOS name is an alias, not the name itself
 };
 
 // One host directory as DOS sees it.
@@ -56,21 +58,28 @@ struct dos_listing {
   }
 };
 
-// One listing per host directory for the whole run, so that the aliases
-// stay the same however often a directory is searched.
+// One listing per host directory and naming for the whole run, so that
+// the aliases stay the same however often a directory is searched.
 class directory_cache {
  public:
   explicit directory_cache(const dos_code_page& page) : page_(page) {}
-  const dos_listing& read(const std::string& host_dir);
+  // The folder as drive `drive_letter`, whose naming is `naming`, shows it.
+  const dos_listing& read(const std::string& host_dir, const dos_naming& naming,
+                          char drive_letter);
   // The listing read already, or null: what it holds needs no host call.
-  const dos_listing* listed(const std::string& host_dir) const;
-  // Drops the listing of the directory that holds `host_path`, which a new
+  const dos_listing* listed(const std::string& host_dir, const dos_naming& naming) const;
+  // Drops the listings of the directory that holds `host_path`, which a new
   // file changes.
   void forget_parent_of(const std::string& host_path);
+  // One line for each file a drive's layer cannot give a name of its own.
+  const std::vector<std::string>& naming_warnings() const { return naming_warnings_; }
 
  private:
+  using key = std::pair<std::string, int>;  // the folder, and its naming
+  static key key_of(const std::string& host_dir, const dos_naming& naming);
   const dos_code_page& page_;
-  std::map<std::string, dos_listing> listings_;
+  std::map<key, dos_listing> listings_;
+  std::vector<std::string> naming_warnings_;
 };
 
 struct dos_replacement;

@@ -67,6 +67,20 @@ class dos_code_page {
   std::vector<std::pair<char32_t, unsigned char>> bytes_;
 };
 
+// The layer through which DOS programs see a drive's host folders, whose
+// short names the drive's files show: Samba's smbd (hash2 mangling, with
+// its mangle prefix), dosemu2's file redirector, DOSBox's mount, or
+// TARVOLIN's own scheme.
+enum class dos_layer { tarvolin, samba, dosemu2, dosbox };
+struct dos_naming {
+  dos_layer layer = dos_layer::tarvolin;
+  int prefix = 1;       // samba's mangle prefix, 1 to 6
+  bool chosen = false;  // set by a variable, not the default
+};
+// "samba", "samba:prefix=N", "dosemu2", "dosbox" or "tarvolin"; false for
+// any other text.
+bool read_naming(const std::string& text, dos_naming& naming);
+
 // Where each drive's root lies on the host; an empty root means no drive.
 struct dos_drive_map {
   std::string host_root[26];
@@ -76,10 +90,15 @@ struct dos_drive_map {
   std::string host_working_dir;  // empty: the process's own, as it is now
   // Of DOS names, from TARVOLIN_CODEPAGE; one not loaded is 437.
   dos_code_page code_page;
+  // From TARVOLIN_NAMES_L, else TARVOLIN_NAMES; TARVOLIN's own unless set.
+  dos_naming naming[26];
 };
 
 // Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
-// set), TARVOLIN_CODEPAGE (437 unless set) and the working directory.
+// set), TARVOLIN_CODEPAGE (437 unless set), TARVOLIN_NAMES_A ..
+// TARVOLIN_NAMES_Z and TARVOLIN_NAMES (the naming of each drive; false,
+// with a message naming the variable, for a layer not known) and the
+// working directory.
 // False, with a message naming the variable and its value, when a drive
 // variable names no existing directory or the code page is not one of 437,
 // 850, 852, 866; or with a message when the host cannot name the working
@@ -343,6 +362,15 @@ class dos_system {
   bool exists(const char* path);
   // The size of the file at the path, -1 when there is none.
   int64_t file_size(const char* path);
+  // What the run met that a drive's layer cannot name: a line for each
+  // file, naming the drive, the host name and why.
+  const std::vector<std::string>& naming_warnings() const;
+  // How many names directory searches returned that are aliases of
+  // TARVOLIN's own scheme, on drives whose naming no variable chose.
+  int64_t default_aliases_found() const { return default_aliases_found_; }
+  // Every drive takes this naming (tarvolin-dir --names).
+  void name_all_drives(const dos_naming& naming);
+
   // The host folder of a drive (0 for A:), empty for a drive that does not
   // exist.
   std::string drive_root(int drive_number) const {
@@ -409,6 +437,7 @@ class dos_system {
   struct drive {
     bool exists = false;
     bool set_empty = false;
+    dos_naming naming;
     std::string host_root;
     std::string current_dir;  // DOS form below the root: "" or "\A\B"
     // The root as given, made absolute as text, step by step.
@@ -473,6 +502,7 @@ class dos_system {
   std::unique_ptr<directory_cache> directories_;
   std::vector<input_file> inputs_;
   bool writes_nothing_ = false;
+  int64_t default_aliases_found_ = 0;
   bool holding_outputs_ = false;
   std::vector<dos_replacement> held_outputs_;
 };

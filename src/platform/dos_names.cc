@@ -54,8 +54,8 @@ bool is_device_name(std::string_view dos_name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-// The characters of a host name that is not ASCII: its UTF-8 in NFC, or
-// each byte as Latin-1 when it is not UTF-8.
+}  // namespace
+
 std::vector<char32_t> host_characters(std::string_view host_name) {
   std::vector<char32_t> characters;
   for (char c : host_name) characters.push_back(static_cast<unsigned char>(c));
@@ -75,6 +75,8 @@ std::vector<char32_t> host_characters(std::string_view host_name) {
   characters.assign(decomposed.begin(), decomposed.begin() + count);
   return characters;
 }
+
+namespace {
 
 constexpr uint32_t code_count = 36 * 36 * 36;
 
@@ -276,6 +278,9 @@ std::vector<std::string> assign_dos_name_views(
   // name leads to one file.
   text_table owners(count);
   for (uint32_t i = 0; i < count; ++i) {
+    // No search returns a hidden name and no DOS program can name one, so
+    // it takes no alias code that a name after it may need.
+    if (host_names[i].starts_with(".")) continue;
     dos_form form = dos_form_of(host_names[i], page);
     if (form.lossy || !is_valid_name(form.text) || is_device_name(form.text)) {
       needing_alias.push_back({i, make_alias_stem(form.text)});

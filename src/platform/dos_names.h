@@ -6,11 +6,13 @@
 #error "platform/dos_names.h is private to the platform room: include platform/dos.h"
 #endif
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class dos_code_page;
+struct dos_naming;
 
 // A host name in the code page, upper-cased: each character its simple
 // upper case when the page holds that, else itself, else "_" (lossy).
@@ -25,6 +27,24 @@ bool is_utf8_beyond_ascii(std::string_view text);
 
 // DOS text upper-cased through the code page.
 std::string upper_case_in(std::string_view dos_text, const dos_code_page& page);
+
+// The characters of a host name: its UTF-8 in NFC, or each byte as
+// Latin-1 when it is not UTF-8.
+std::vector<char32_t> host_characters(std::string_view host_name);
+
+// A name a drive's layer cannot give its own, and why.
+struct naming_note {
+  uint32_t index;
+  std::string why;
+};
+// The DOS name of every host name of one folder under the drive's naming;
+// a note for each that the layer cannot give a name of its own (not shown,
+// a character the page lacks, a case variant hidden, a name another file
+// shows first, a device). Names that begin with "." get none.
+std::vector<std::string> assign_layer_names(const std::vector<std::string_view>& host_names,
+                                            const dos_code_page& page,
+                                            const dos_naming& naming,
+                                            std::vector<naming_note>& notes);
 
 // assign_dos_names of names held elsewhere. A name left without a DOS name
 // (every alias of its stem taken) gets the empty text.

@@ -81,7 +81,8 @@ TEST(AssignDosNames, TheNamesOfThisRelease) {
         "PRN~3MN", "COM0", "LPT10"}},
       {437,
        {".profile", "..two.dots", "ends.", "x[1];y", "hot+cold"},
-       {"PROF~W6A", "TWO~8ZL.DOT", "ENDS~QLR", "X_1_~2ZE", "HOT_~MT3"}},
+       // Hidden names take no alias.
+       {"", "", "ENDS~QLR", "X_1_~2ZE", "HOT_~MT3"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.host[0]);
@@ -181,7 +182,7 @@ std::vector<std::string> stepped_aliases(const std::vector<std::string>& host) {
 // are those of stepping on by one, each found at the same cost.
 TEST(AssignDosNames, ManyNamesOfOneStemStepAsOneByOne) {
   std::vector<std::string> host;
-  for (int i = 0; i < 3000; ++i) host.push_back(".many names " + std::to_string(i) + ".txt");
+  for (int i = 0; i < 3000; ++i) host.push_back("many names " + std::to_string(i) + ".txt");
   for (const char* in_the_way : {"MANY~000.TXT", "MANY~ZZZ.TXT", "many~1ab.txt"})
     host.push_back(in_the_way);
   EXPECT_EQ(names_in(437, host), stepped_aliases(host));

@@ -67,6 +67,7 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
   directories_ = std::make_unique<directory_cache>(code_page_);
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];
+    drives_[i].naming = map.naming[i];
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;
     drives_[i].host_root = root_folder(map.host_root[i]);
@@ -99,7 +100,8 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
   std::string host = disk.host_root;
   for (const std::string& step : path_steps(here.substr(deepest), "/")) {
     std::string dos_name = step;
-    const dos_listing& listing = directories_->read(host);
+    const dos_listing& listing =
+        directories_->read(host, disk.naming, static_cast<char>('A' + current_drive_));
     for (const dos_dir_entry& entry : listing.entries) {
       if (listing.host_name(entry) == step) dos_name = listing.dos_name(entry);
     }
@@ -130,6 +132,14 @@ bool dos_system::dos_path_of_host(const char* host_path, std::string& dos_path,
     dos_path += steps[i];
   }
   return true;
+}
+
+const std::vector<std::string>& dos_system::naming_warnings() const {
+  return directories_->naming_warnings();
+}
+
+void dos_system::name_all_drives(const dos_naming& naming) {
+  for (drive& disk : drives_) disk.naming = naming;
 }
 
 std::string dos_system::missing_drive_text(int drive_number) const {

@@ -42,10 +42,51 @@ bool read_working_directory(dos_drive_map& map, std::string& message) {
   return false;
 }
 
+// A drive's own variable, else the one for every drive.
+bool read_namings(dos_drive_map& map, std::string& message) {
+  const char* common = getenv("TARVOLIN_NAMES");
+  for (int drive = 0; drive < 26; ++drive) {
+    std::string variable = "TARVOLIN_NAMES_";
+    variable += static_cast<char>('A' + drive);
+    const char* value = getenv(variable.c_str());
+    if (value == nullptr) {
+      value = common;
+      variable = "TARVOLIN_NAMES";
+    }
+    if (value == nullptr) continue;
+    if (!read_naming(value, map.naming[drive])) {
+      message = variable + " is \"" + value +
+                "\": the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, "
+                "dosbox or tarvolin";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
+bool read_naming(const std::string& text, dos_naming& naming) {
+  naming = {};
+  naming.chosen = true;
+  if (text == "tarvolin") return true;
+  if (text == "dosemu2" || text == "dosbox") {
+    naming.layer = text == "dosbox" ? dos_layer::dosbox : dos_layer::dosemu2;
+    return true;
+  }
+  naming.layer = dos_layer::samba;
+  if (text == "samba") return true;
+  if (text.size() == 14 && text.starts_with("samba:prefix=") && text[13] >= '1' &&
+      text[13] <= '6') {
+    naming.prefix = text[13] - '0';
+    return true;
+  }
+  return false;
+}
+
 bool read_drive_map(dos_drive_map& map, std::string& message) {
-  if (!read_code_page(map, message) || !read_working_directory(map, message))
+  if (!read_code_page(map, message) || !read_namings(map, message) ||
+      !read_working_directory(map, message))
     return false;
   for (int drive = 0; drive < 26; ++drive) {
     std::string variable = "TARVOLIN_DRIVE_";

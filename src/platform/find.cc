@@ -25,7 +25,8 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
     find.failure = missing_drive_text(full[0] - 'A');
     return false;
   }
-  const dos_listing& found = directories_->read(host_dir);
+  const drive& disk = drives_[full[0] - 'A'];
+  const dos_listing& found = directories_->read(host_dir, disk.naming, full[0]);
   if (found.error != 0)
     find.failure = unreadable_folder_text(directory, found.error_text);
   else if (!found.opened)
@@ -39,7 +40,9 @@ bool dos_system::find_first(const char* spec, unsigned /*attributes*/,
   find.matches.reserve(found.search_order.size());
   for (uint32_t index : found.search_order) {
     const std::string_view name = found.dos_name(found.entries[index]);
-    if (pattern.matches(name.data())) find.matches.emplace_back(name);
+    if (!pattern.matches(name.data())) continue;
+    find.matches.emplace_back(name);
+    if (found.entries[index].aliased && !disk.naming.chosen) ++default_aliases_found_;
   }
   return find_next(find);
 }

@@ -28,7 +28,7 @@ bool dos_system::list_folder(const char* spec,
     pattern = full.substr(last_separator + 1);
     host_path(folder, host);
   }
-  const dos_listing& found = directories_->read(host);
+  const dos_listing& found = directories_->read(host, drives_[full[0] - 'A'].naming, full[0]);
   if (found.error != 0) {
     reason = unreadable_folder_text(folder, found.error_text);
     return false;

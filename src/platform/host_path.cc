@@ -13,10 +13,12 @@ namespace {
 // Not by its exact bytes: by the first host name in byte order whose DOS
 // form is whole and equals the step upper-cased, else by its alias.
 const dos_dir_entry* find_step(const dos_listing& listing, const std::string& step,
-                               const dos_code_page& page) {
+                               const dos_code_page& page, const dos_naming& naming) {
   const std::string wanted = upper_case_in(step, page);
   const dos_dir_entry* first = nullptr;
+  // Another layer finds a step by the names it shows alone.
   for (const dos_dir_entry& entry : listing.entries) {
+    if (naming.layer != dos_layer::tarvolin) break;
     if (first != nullptr && listing.host_name(entry) >= listing.host_name(*first)) continue;
     const dos_form form = dos_form_of(listing.host_name(entry), page);
     if (!form.lossy && form.text == wanted) first = &entry;
@@ -52,16 +54,16 @@ bool dos_system::host_path(const std::string& full, std::string& host,
   for (const std::string& step : path_steps(full.substr(3), "\\")) {
     const std::string folder_shown = dos_folder;
     dos_folder += (dos_folder.size() > 3 ? "\\" : "") + step;
-    if (has_exact_name(directories_->listed(path), path, step)) {
+    if (has_exact_name(directories_->listed(path, disk.naming), path, step)) {
       path = host_child(path, step);
       continue;
     }
-    const dos_listing& folder = directories_->read(path);
+    const dos_listing& folder = directories_->read(path, disk.naming, full[0]);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
       *unreadable = unreadable_folder_text(folder_shown, folder.error_text);
     // A step not found keeps its text: a created file gets that name.
-    const dos_dir_entry* entry = find_step(folder, step, code_page_);
+    const dos_dir_entry* entry = find_step(folder, step, code_page_, disk.naming);
     path = host_child(path, entry ? std::string(folder.host_name(*entry)) : code_page_.to_utf8(step));
   }
   host = path;

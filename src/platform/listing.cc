@@ -81,15 +81,28 @@ DIR* open_directory(const std::string& host_dir, dos_listing& result) {
   return directory;
 }
 
+bool equal_but_for_ascii_case(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 }  // namespace
 
 // One listing per host directory for the whole run: the aliases stay the
 // same however often a directory is searched. The names are kept in the
 // order the host lists them; only a search needs an order.
-const dos_listing& directory_cache::read(const std::string& host_dir) {
-  auto found = listings_.find(host_dir);
+directory_cache::key directory_cache::key_of(const std::string& host_dir,
+                                             const dos_naming& naming) {
+  return {host_dir, static_cast<int>(naming.layer) * 8 + naming.prefix};
+}
+
+const dos_listing& directory_cache::read(const std::string& host_dir, const dos_naming& naming,
+                                         char drive_letter) {
+  const key wanted = key_of(host_dir, naming);
+  auto found = listings_.find(wanted);
   if (found != listings_.end()) return found->second;
-  dos_listing& result = listings_[host_dir];
+  dos_listing& result = listings_[wanted];
 
   std::vector<dos_dir_entry>& entries = result.entries;
   std::vector<char>& text = result.text;
@@ -120,7 +133,13 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   std::vector<std::string_view> host_names;
   host_names.reserve(entries.size());
   for (const dos_dir_entry& entry : entries) host_names.push_back(result.host_name(entry));
-  const std::vector<std::string> dos_names = assign_dos_name_views(host_names, page_);
+  std::vector<naming_note> notes;
+  const std::vector<std::string> dos_names =
+      assign_layer_names(host_names, page_, naming, notes);
+  for (const naming_note& note : notes)
+    naming_warnings_.push_back(std::string("drive ") + drive_letter + ": \"" +
+                               std::string(host_names[note.index]) + "\" in " + host_dir + ": " +
+                               note.why);
   // Room for the DOS names behind the host names, and a search order.
   text.reserve(text.size() + entries.size() * 13);
   result.search_order.reserve(entries.size());
@@ -128,6 +147,8 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
     dos_dir_entry& entry = entries[i];
     entry.dos_at = static_cast<uint32_t>(text.size());
     entry.dos_size = static_cast<uint8_t>(dos_names[i].size());
+    entry.aliased = dos_names[i].find('~') != std::string::npos &&
+                    !equal_but_for_ascii_case(host_names[i], dos_names[i]);
     text.insert(text.end(), dos_names[i].c_str(),
                 dos_names[i].c_str() + dos_names[i].size() + 1);
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
@@ -139,11 +160,13 @@ const dos_listing& directory_cache::read(const std::string& host_dir) {
   return result;
 }
 
-const dos_listing* directory_cache::listed(const std::string& host_dir) const {
-  auto found = listings_.find(host_dir);
+const dos_listing* directory_cache::listed(const std::string& host_dir,
+                                           const dos_naming& naming) const {
+  auto found = listings_.find(key_of(host_dir, naming));
   return found == listings_.end() ? nullptr : &found->second;
 }
 
 void directory_cache::forget_parent_of(const std::string& host_path) {
-  listings_.erase(parent_of(host_path));
+  const std::string folder = parent_of(host_path);
+  std::erase_if(listings_, [&folder](const auto& listing) { return listing.first.first == folder; });
 }

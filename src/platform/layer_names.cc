@@ -1,0 +1,349 @@
+// The short names that Samba, dosemu2 and DOSBox show of host names: a DOS
+// program that reads a name from the index opens it through one of them,
+// so the index must hold the names that layer gives. Each rule depends on
+// the name alone, as the layer's own does.
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+constexpr char base36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ascii_upper(c);
+  return upper;
+}
+
+bool is_device_base(std::string_view name) {
+  const std::string base = ascii_upper(name.substr(0, name.find('.')));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (base == device) return true;
+  }
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// --- Samba: smbd's hash2 mangling, as a DOS client's search returns it.
+
+constexpr std::array<char32_t, 527> samba_upcase_exceptions = {
+#include "samba_upcase_exceptions.inc"
+};
+
+// Samba's upper case: Unicode's simple one, but for the characters its
+// table leaves alone.
+char32_t samba_upper(char32_t c) {
+  if (std::binary_search(samba_upcase_exceptions.begin(), samba_upcase_exceptions.end(), c))
+    return c;
+  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+}
+
+bool is_samba_plain_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte > 0x7E) return false;
+  return std::string_view("*?\"<>|:\\/ +,[];=").find(c) == std::string_view::npos;
+}
+
+bool is_samba_8_3(std::string_view name) {
+  if (name.empty() || name.size() > 12) return false;
+  if (!std::all_of(name.begin(), name.end(), [](char c) { return c == '.' || is_samba_plain_byte(c); }))
+    return false;
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return name.size() <= 8;
+  const size_t extension = name.size() - dot - 1;
+  return name.find('.', dot + 1) == std::string_view::npos && dot <= 8 && extension >= 1 &&
+         extension <= 3;
+}
+
+bool is_samba_base_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '_' || c == '-' || c == '$' || c == '~';
+}
+
+// The part's UTF-8 upper-cased through Samba's table; false when it is not
+// UTF-8.
+bool samba_upper_utf8(std::string_view text, std::string& upper) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    utf8proc_int32_t character;
+    const utf8proc_ssize_t size =
+        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &character);
+    if (size < 0) return false;
+    utf8proc_uint8_t encoded[4];
+    const utf8proc_ssize_t length = utf8proc_encode_char(
+        static_cast<utf8proc_int32_t>(samba_upper(static_cast<char32_t>(character))), encoded);
+    upper.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
+    at += static_cast<size_t>(size);
+  }
+  return true;
+}
+
+uint32_t samba_hash(std::string_view text) {
+  uint32_t value = 0xA6B93095u;
+  for (char c : text) {
+    value *= 0x01000193u;
+    value ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  }
+  return value & 0x7FFFFFFFu;
+}
+
+// Empty when smbd does not show the name at all (it is not UTF-8).
+std::string samba_name(std::string_view host_name, int prefix) {
+  std::string upper;
+  if (!samba_upper_utf8(host_name, upper)) return "";
+  if (is_samba_8_3(host_name)) return ascii_upper(host_name);
+  const size_t dot = host_name.rfind('.');
+  std::string_view extension;
+  if (dot != std::string_view::npos) {
+    const std::string_view after = host_name.substr(dot + 1);
+    if (!after.empty() && after.size() <= 3 &&
+        std::all_of(after.begin(), after.end(), is_samba_base_char))
+      extension = after;
+  }
+  if (!extension.empty()) {
+    upper.clear();
+    samba_upper_utf8(host_name.substr(0, dot), upper);
+  }
+  const uint32_t hash = samba_hash(upper);
+  std::string name;
+  for (int i = 0; i < prefix; ++i) {
+    const char c = i < static_cast<int>(host_name.size()) ? host_name[static_cast<size_t>(i)] : '_';
+    name += is_samba_base_char(c) ? ascii_upper(c) : '_';
+  }
+  for (int i = prefix; i <= 5; ++i) {
+    uint32_t part = hash;
+    for (int k = 0; k < 6 - i; ++k) part /= 36;
+    name += base36[part % 36];
+  }
+  name += '~';
+  name += base36[hash % 36];
+  if (!extension.empty()) name += "." + ascii_upper(extension);
+  return name;
+}
+
+// --- dosemu2: its file redirector, in the DOS code page.
+
+bool is_dosemu2_char(char c) {
+  if (static_cast<unsigned char>(c) >= 0x80) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("._^$~!#%&-{}()@'`").find(c) != std::string_view::npos;
+}
+
+// A valid 8.3 name as it stands, "NAME." without its dot; empty when the
+// name is none.
+std::string dosemu2_8_3(std::string_view name) {
+  if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1)
+    name.remove_suffix(1);
+  if (name.empty() || name.size() > 12 || name[0] == '.' ||
+      !std::all_of(name.begin(), name.end(), is_dosemu2_char))
+    return "";
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return name.size() <= 8 ? std::string(name) : "";
+  const size_t extension = name.size() - dot - 1;
+  if (name.find('.', dot + 1) != std::string_view::npos || dot > 8 || extension < 1 ||
+      extension > 3)
+    return "";
+  return std::string(name);
+}
+
+int64_t dosemu2_checksum(std::string_view text) {
+  int32_t sum = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int32_t c = static_cast<signed char>(text[i]);
+    const int shift = static_cast<int>(i % 15);
+    sum ^= static_cast<int32_t>(static_cast<uint32_t>(c) << shift) ^ (c >> (15 - shift));
+  }
+  return sum;
+}
+
+std::string dosemu2_alias(std::string_view name, const dos_code_page& page) {
+  static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-!@#$%";
+  const size_t dot = name.rfind('.');
+  const std::string_view after =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const bool plain_extension =
+      !after.empty() && after.size() <= 3 &&
+      std::none_of(after.begin(), after.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const std::string_view summed = plain_extension ? name.substr(0, dot) : name;
+  const auto sum = static_cast<uint64_t>(static_cast<int64_t>(dosemu2_checksum(summed)));
+  const uint64_t code = sum % (43 * 43);
+  auto valid_bytes = [&page](std::string_view from, size_t most) {
+    std::string taken;
+    for (char c : from) {
+      if (taken.size() == most) break;
+      if (c != '.' && is_dosemu2_char(c)) taken += page.upper(c);
+    }
+    return taken;
+  };
+  // A name whose only dot is its first: the base from all of it.
+  const bool dot_first = dot == 0;
+  std::string alias = valid_bytes(dot == std::string_view::npos || dot_first ? name : name.substr(0, dot), 5);
+  alias += '~';
+  alias += digits[code / 43];
+  alias += digits[code % 43];
+  const std::string extension = dot_first ? "___" : valid_bytes(after, 3);
+  if (!extension.empty()) alias += "." + extension;
+  return alias;
+}
+
+// --- DOSBox 0.74's mount: the names it opens by the name alone.
+
+bool is_dosbox_plain_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// The name upper-cased when DOSBox opens it as it stands; empty otherwise.
+std::string dosbox_plain(std::string_view host_name) {
+  std::string name = ascii_upper(host_name);
+  if (name.size() > 1 && name.back() == '.') name.pop_back();
+  const size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+      extension.find('.') != std::string::npos || is_device_base(base))
+    return "";
+  if (!std::all_of(base.begin(), base.end(), is_dosbox_plain_char) ||
+      !std::all_of(extension.begin(), extension.end(), is_dosbox_plain_char))
+    return "";
+  return name;
+}
+
+char dosbox_short_char(char c) {
+  if (static_cast<unsigned char>(c) >= 0x80 ||
+      std::string_view("*?<>|\"+=,;[]~. ").find(c) != std::string_view::npos)
+    return '_';
+  return ascii_upper(c);
+}
+
+std::string dosbox_hash_name(std::string_view name) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  uint32_t hash = 0xBEEF;
+  auto lower = [](char c) { return static_cast<uint32_t>(static_cast<unsigned char>(ascii_lower(c))); };
+  for (size_t i = 0; i + 1 < name.size(); ++i)
+    hash = ((hash << 3) ^ (hash >> 5) ^ lower(name[i]) ^ (lower(name[i + 1]) << 8)) & 0xFFFF;
+  if (!name.empty()) hash = ((hash << 3) ^ (hash >> 5) ^ lower(name.back())) & 0xFFFF;
+  // The last dot that is neither the first nor the last byte.
+  size_t dot = name.rfind('.');
+  if (dot == 0 || dot == name.size() - 1) dot = std::string_view::npos;
+  std::string short_name;
+  for (char c : name.substr(0, std::min<size_t>(dot, 4))) short_name += dosbox_short_char(c);
+  short_name.resize(5, '~');
+  short_name += letters[(hash >> 10) & 31];
+  short_name += letters[(hash >> 5) & 31];
+  short_name += letters[hash & 31];
+  if (dot != std::string_view::npos) {
+    short_name += '.';
+    for (char c : name.substr(dot + 1, 3)) short_name += dosbox_short_char(c);
+  }
+  return short_name;
+}
+
+// The name in the code page, its case kept; `lossy` when the page lacks a
+// character of it.
+std::string page_bytes_of(std::string_view host_name, const dos_code_page& page, bool& lossy) {
+  lossy = false;
+  if (std::all_of(host_name.begin(), host_name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(host_name);
+  std::string bytes;
+  for (char32_t character : host_characters(host_name)) {
+    unsigned char byte;
+    if (page.byte_of(character, byte)) {
+      bytes += static_cast<char>(byte);
+    } else {
+      bytes += '_';
+      lossy = true;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+namespace {
+
+// The layer's own name of a host name, or empty, with why, when it gives
+// none.
+std::string layer_name(std::string_view host, const dos_code_page& page,
+                       const dos_naming& naming, std::string& why) {
+  switch (naming.layer) {
+    case dos_layer::samba: {
+      std::string name = samba_name(host, naming.prefix);
+      if (name.empty()) why = "Samba does not show a name that is not UTF-8";
+      else if (is_device_base(name)) why = "Samba shows it as " + name + ", which opens a DOS device";
+      return name;
+    }
+    case dos_layer::dosemu2: {
+      bool lossy = false;
+      const std::string bytes = page_bytes_of(host, page, lossy);
+      if (lossy) why = "the code page has no character for some of it, so dosemu2 cannot name it";
+      const std::string plain = dosemu2_8_3(bytes);
+      return plain.empty() ? dosemu2_alias(bytes, page) : upper_case_in(plain, page);
+    }
+    case dos_layer::dosbox: {
+      const std::string plain = dosbox_plain(host);
+      return plain.empty() ? dosbox_hash_name(host) : plain;
+    }
+    case dos_layer::tarvolin:
+      break;
+  }
+  return "";
+}
+
+bool equal_but_for_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+}  // namespace
+
+std::vector<std::string> assign_layer_names(const std::vector<std::string_view>& host_names,
+                                            const dos_code_page& page,
+                                            const dos_naming& naming,
+                                            std::vector<naming_note>& notes) {
+  std::vector<std::string> own = assign_dos_name_views(host_names, page);
+  if (naming.layer == dos_layer::tarvolin) return own;
+  std::vector<std::string> names(host_names.size());
+  std::vector<uint32_t> order(host_names.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
+  // The first host name, in byte order, that shows as each name.
+  std::unordered_map<std::string, uint32_t> first_of;
+  for (uint32_t i : order) {
+    const std::string_view host = host_names[i];
+    if (host.starts_with(".")) continue;  // no search returns it, no DOS program names it
+    std::string why;
+    std::string name = layer_name(host, page, naming, why);
+    auto [first, added] = first_of.emplace(name, i);
+    const std::string_view before = host_names[first->second];
+    if (name.empty()) {
+      // Listed as TARVOLIN's own rule lists it.
+      name = own[i];
+    } else if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_case(host, before)) {
+      why = "dosemu2 hides it behind \"" + std::string(before) + "\", equal but for case";
+      name = own[i];
+    } else if (!added) {
+      why = "it shows as " + name + ", as \"" + std::string(before) + "\" does, and that name opens \"" +
+            std::string(before) + "\" only";
+    }
+    names[i] = std::move(name);
+    if (!why.empty()) notes.push_back({i, why});
+  }
+  return names;
+}

@@ -1,0 +1,107 @@
+// The short names of each layer, held to what the real programs show: the
+// examples were read off Samba 4.17 (smbclient -m LANMAN1) and DOSBox 0.74,
+// and dosemu2's from its rules.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+struct named {
+  std::vector<std::string> names;
+  std::vector<naming_note> notes;
+};
+
+named names_of(const std::string& layer, const std::vector<std::string>& host) {
+  dos_code_page page;
+  std::string reason;
+  EXPECT_TRUE(page.load(437, reason)) << reason;
+  dos_naming naming;
+  EXPECT_TRUE(read_naming(layer, naming)) << layer;
+  named result;
+  result.names = assign_layer_names(std::vector<std::string_view>(host.begin(), host.end()),
+                                    page, naming, result.notes);
+  return result;
+}
+
+TEST(LayerNames, EachLayerGivesTheNamesItsProgramShows) {
+  struct row {
+    const char* layer;
+    std::string host;
+    std::string dos;
+  };
+  const row rows[] = {
+      {"samba", "LongFileName.html", "L9SXRP~L"},
+      {"samba", "some.tar.gz", "SGQV0G~A.GZ"},
+      {"samba", "a.b.c", "A1KYDY~M.C"},
+      {"samba", "my file.zip", "MVOWOL~V.ZIP"},
+      {"samba", "caf\xc3\xa9.txt", "CJGYX9~D.TXT"},
+      {"samba", "x+y.txt", "XBVE9P~F.TXT"},
+      {"samba", "readme.txt", "README.TXT"},
+      {"samba:prefix=3", "LongFileName.html", "LON"},  // three lead characters
+      {"dosemu2", "LongFileName.html", "LONGF~9F.HTM"},
+      {"dosemu2", "some.tar.gz", "SOMET~M9.GZ"},
+      {"dosemu2", "a.b.c", "AB~A7.C"},
+      {"dosemu2", "readme.txt", "README.TXT"},
+      {"dosemu2", "NAME.", "NAME"},
+      {"dosbox", "LongFileName.html", "LONG~2HU.HTM"},
+      {"dosbox", "readme.txt", "README.TXT"},
+      {"tarvolin", "LongFileName.html", "LONG~K5H.HTM"},
+      {"tarvolin", ".hidden", ""},
+      {"samba", ".hidden", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.layer) + " " + r.host);
+    const std::string dos = names_of(r.layer, {r.host}).names[0];
+    if (std::string(r.layer) == "samba:prefix=3") {
+      EXPECT_TRUE(dos.starts_with(r.dos) && dos.size() == 8 && dos[6] == '~') << dos;
+    } else {
+      EXPECT_EQ(dos, r.dos);
+    }
+  }
+}
+
+TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
+  struct row {
+    const char* layer;
+    std::vector<std::string> host;
+    std::vector<std::string> dos;
+    std::string note;  // of the last name
+  };
+  const row rows[] = {
+      {"samba", {"CON.TXT"}, {"CON.TXT"}, "Samba shows it as CON.TXT, which opens a DOS device"},
+      {"samba", {"caf\xe9.txt"}, {"CAF\x90.TXT"}, "Samba does not show a name that is not UTF-8"},
+      {"samba", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
+       "it shows as README.TXT, as \"README.TXT\" does, and that name opens \"README.TXT\" only"},
+      {"dosemu2", {"README.TXT", "readme.txt"}, {"README.TXT", "READ~BGH.TXT"},
+       "dosemu2 hides it behind \"README.TXT\", equal but for case"},
+      {"dosemu2", {"\xce\xbb.txt"}, {"_.TXT"},
+       "the code page has no character for some of it, so dosemu2 cannot name it"},
+      {"dosbox", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
+       "it shows as README.TXT, as \"README.TXT\" does, and that name opens \"README.TXT\" only"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.layer) + " " + r.host.back());
+    const named result = names_of(r.layer, r.host);
+    EXPECT_EQ(result.names, r.dos);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0].index, r.host.size() - 1);
+    EXPECT_EQ(result.notes[0].why, r.note);
+  }
+}
+
+TEST(LayerNames, AnUnknownNamingIsRefused) {
+  dos_naming naming;
+  for (const char* text : {"", "SAMBA", "samba:prefix=0", "samba:prefix=7", "samba:prefix=", "dos"})
+    EXPECT_FALSE(read_naming(text, naming)) << text;
+  ASSERT_TRUE(read_naming("samba:prefix=6", naming));
+  EXPECT_EQ(naming.prefix, 6);
+}
+
+}  // namespace
