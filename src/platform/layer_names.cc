@@ -339,8 +339,8 @@ std::vector<std::string> assign_layer_names(const std::vector<std::string_view>&
       why = "dosemu2 hides it behind \"" + std::string(before) + "\", equal but for case";
       name = own[i];
     } else if (!added) {
-      why = "it shows as " + name + ", as \"" + std::string(before) + "\" does, and that name opens \"" +
-            std::string(before) + "\" only";
+      why = "it shows as " + name + ", as \"" + std::string(before) +
+            "\" does, and that name opens only one of them";
     }
     names[i] = std::move(name);
     if (!why.empty()) notes.push_back({i, why});

@@ -10,6 +10,8 @@
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
+#include "run_helpers.h"
+#include "temp_drive.h"
 
 namespace {
 
@@ -78,13 +80,13 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
       {"samba", {"CON.TXT"}, {"CON.TXT"}, "Samba shows it as CON.TXT, which opens a DOS device"},
       {"samba", {"caf\xe9.txt"}, {"CAF\x90.TXT"}, "Samba does not show a name that is not UTF-8"},
       {"samba", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
-       "it shows as README.TXT, as \"README.TXT\" does, and that name opens \"README.TXT\" only"},
+       "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
       {"dosemu2", {"README.TXT", "readme.txt"}, {"README.TXT", "READ~BGH.TXT"},
        "dosemu2 hides it behind \"README.TXT\", equal but for case"},
       {"dosemu2", {"\xce\xbb.txt"}, {"_.TXT"},
        "the code page has no character for some of it, so dosemu2 cannot name it"},
       {"dosbox", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
-       "it shows as README.TXT, as \"README.TXT\" does, and that name opens \"README.TXT\" only"},
+       "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.layer) + " " + r.host.back());
@@ -102,6 +104,75 @@ TEST(LayerNames, AnUnknownNamingIsRefused) {
     EXPECT_FALSE(read_naming(text, naming)) << text;
   ASSERT_TRUE(read_naming("samba:prefix=6", naming));
   EXPECT_EQ(naming.prefix, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A path step is found by the names the drive's layer shows.
+TEST(LayerNames, APathStepIsFoundByTheLayersNames) {
+  struct row {
+    const char* layer;
+    std::string folder;  // the layer's name of "Long Folder Name"
+    std::string file;    // and of "LongFileName.html" in it
+  };
+  const row rows[] = {
+      {"tarvolin", "LONG~OMO", "LONG~K5H.HTM"},
+      {"samba", "L4EI1A~Y", "L9SXRP~L"},
+      {"dosemu2", "LONGF~KO", "LONGF~9F.HTM"},
+      {"dosbox", "LONG~ZAT", "LONG~2HU.HTM"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.layer);
+    temp_drive drive;
+    drive.write_file("Long Folder Name/LongFileName.html", "found\n");
+    ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']));
+    std::string reason;
+    auto file = drive.dos().open_text_read(("T:\\" + r.folder + "\\" + r.file).c_str(), reason);
+    ASSERT_TRUE(file) << reason;
+    char line[64];
+    file->read_line(line, 63);
+    EXPECT_STREQ(line, "found\n");
+  }
+}
+
+// Every run says, after its end, which files its drives' layers cannot
+// name; under the default naming it says once how many aliases are its own.
+TEST(LayerNames, ARunWarnsOfEachFileItsLayerCannotName) {
+  struct row {
+    const char* layer;
+    std::string ending;
+  };
+  const row rows[] = {
+      {"samba", "Warning: drive T: \"CON.TXT\" in {FILES}: Samba shows it as CON.TXT, which "
+                "opens a DOS device\r\n"
+                "Warning: drive T: \"readme.txt\" in {FILES}: it shows as README.TXT, as "
+                "\"README.TXT\" does, and that name opens only one of them\r\n"},
+      {"dosbox", "Warning: drive T: \"readme.txt\" in {FILES}: it shows as README.TXT, as "
+                 "\"README.TXT\" does, and that name opens only one of them\r\n"},
+      {nullptr, "Note: 2 names in the index are aliases of TARVOLIN's own scheme; a DOS "
+                "program that reaches the files through Samba, dosemu2 or DOSBox sees that "
+                "layer's names: set TARVOLIN_NAMES (or TARVOLIN_NAMES_L for drive L:) to "
+                "samba, dosemu2 or dosbox\r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.layer ? r.layer : "the default");
+    temp_drive drive;
+    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
+    drive.write_file("FILES/CON.TXT", "");
+    drive.write_file("FILES/README.TXT", "");
+    drive.write_file("FILES/readme.txt", "");
+    if (r.layer != nullptr) {
+      ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']));
+    }
+    run_on_drive(drive, {"FILES.CFG"});
+    std::string ending = r.ending;
+    for (size_t at; (at = ending.find("{FILES}")) != std::string::npos;)
+      ending.replace(at, 7, drive.host("FILES"));
+    EXPECT_TRUE(drive.console_output().ends_with("TARVOLIN done!\r\n" + ending))
+        << drive.console_output();
+  }
 }
 
 }  // namespace

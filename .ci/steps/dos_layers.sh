@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The names tarvolin-dir gives under each layer, held to the real programs
+# that DOS programs reach the host's folders through: Samba's smbd, read as
+# a DOS client's search reads it (smbclient -m LANMAN1), and DOSBox 0.74,
+# which opens each file by the name given and writes what it read to
+# another drive. The names: a table of tricky ones and those of a few
+# hundred real folders of this machine. dosemu2 is not packaged for Debian;
+# its rule is held to its examples by the unit tests.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+need=()
+command -v smbd >/dev/null || need+=(samba)
+command -v smbclient >/dev/null || need+=(smbclient)
+command -v dosbox >/dev/null || need+=(dosbox)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${need[@]}"
+fi
+[ -x build/tarvolin-dir ] || make build >/dev/null
+dir=$(realpath build/tarvolin-dir)
+
+work=$(mktemp -d)
+chmod 755 "$work"
+area="$work/area"
+mkdir -p "$area"
+smbd_pid=
+cleanup() {
+  [ -n "$smbd_pid" ] && kill "$smbd_pid" 2>/dev/null || true
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A file for each name, holding the name, so that what a program opened
+# tells which file it was.
+make_file() { printf '%s' "$2" >"$1/$2"; }
+
+# Folder 000: the tricky names.
+mkdir "$area/000"
+for name in readme.txt README.TXT ReadMe.Txt a.b.c some.tar.gz .hidden ..two .x.txt \
+  "my file.zip" " lead.txt" "trail .txt" "a+b.txt" "a,b.txt" "a;b.txt" "a=b.txt" "[x].txt" \
+  CON.TXT con nul.zip COM1.BAS LPT9 aux.c clock\$ "NAME." "x.y." LongFileName.html \
+  "$(printf 'caf\xc3\xa9.txt')" "$(printf 'cafe\xcc\x81.txt')" "$(printf '\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt')" \
+  "$(printf '\xf0\x9f\x98\x80.txt')" "thisisatest" "alain.knaff" "report-168.txt" "report-186.txt" \
+  "per%cent.txt" "tilde~1.txt" "x.toolong" "12345678.123" "123456789.12"; do
+  make_file "$area/000" "$name"
+done
+for i in $(seq 1 30); do make_file "$area/000" "collection item $i.zip"; done
+
+# Folders 001 and on: the names of real folders, UTF-8 names without a
+# line end only.
+n=0
+while IFS= read -r folder && [ "$n" -lt 300 ]; do
+  names=$(find "$folder" -maxdepth 1 -type f -printf '%f\n' 2>/dev/null | head -100 \
+    | iconv -f UTF-8 -t UTF-8 2>/dev/null) || continue
+  [ -n "$names" ] || continue
+  n=$((n + 1))
+  target=$(printf '%s/%03d' "$area" "$n")
+  mkdir "$target"
+  while IFS= read -r name; do make_file "$target" "$name"; done <<<"$names"
+done < <(find /usr/share /usr/include /etc /usr/lib -mindepth 1 -maxdepth 3 -type d 2>/dev/null | sort)
+chmod -R a+rX "$area"
+echo "--- $(find "$area" -type f | wc -l) files in $((n + 1)) folders"
+
+listing() {  # the DOS names of the files of a folder, under a layer
+  "$dir" --names="$1" "$2" | awk '$2 == "file" { print $1 }'
+}
+
+echo "--- Samba: smbd on 127.0.0.1:44445, read with smbclient -m LANMAN1"
+mkdir -p "$work/smb"
+cat >"$work/smb/smb.conf" <<CONF
+[global]
+  server role = standalone server
+  server min protocol = CORE
+  smb ports = 44445
+  interfaces = lo
+  bind interfaces only = yes
+  disable netbios = yes
+  map to guest = Bad User
+  guest account = nobody
+  lock directory = $work/smb
+  state directory = $work/smb
+  cache directory = $work/smb
+  pid directory = $work/smb
+  private dir = $work/smb
+  ncalrpc dir = $work/smb/ncalrpc
+  log file = $work/smb/log.%m
+  load printers = no
+  printcap name = /dev/null
+  disable spoolss = yes
+[area]
+  path = $area
+  guest ok = yes
+  read only = yes
+CONF
+printf '[global]\n  client min protocol = CORE\n  client max protocol = LANMAN1\n' >"$work/smb/client.conf"
+setsid smbd --foreground --no-process-group -s "$work/smb/smb.conf" </dev/null >"$work/smb/smbd.out" 2>&1 &
+smbd_pid=$!
+smb() { smbclient //127.0.0.1/area -p 44445 -N -m LANMAN1 -s "$work/smb/client.conf" -c "$1" 2>/dev/null; }
+for _ in $(seq 1 50); do smb ls >/dev/null && break; sleep 0.2; done
+compared=0
+agreeing=0
+for folder in "$area"/*/; do
+  name=$(basename "$folder")
+  # A search's entries but the hidden ones (dot names), which no DOS search returns.
+  smb "cd $name; ls" \
+    | awk '$1 != "." && $1 != ".." && NF >= 7 && $2 !~ /H/ && !/blocks of size/ { print $1 }' \
+    | sort >"$work/samba.txt"
+  listing samba "$folder" | sort >"$work/ours.txt"
+  compared=$((compared + $(wc -l <"$work/ours.txt")))
+  agreeing=$((agreeing + $(comm -12 "$work/samba.txt" "$work/ours.txt" | wc -l)))
+  if ! cmp -s "$work/samba.txt" "$work/ours.txt"; then
+    echo "folder $name: Samba and tarvolin-dir differ (< Samba, > tarvolin-dir):"
+    diff "$work/samba.txt" "$work/ours.txt" | head -20 || true
+  fi
+done
+echo "samba: $compared names compared, $agreeing agreeing"
+
+echo "--- DOSBox 0.74: each file opened by its name"
+mkdir "$work/out"
+: >"$work/out/RUN.BAT"
+: >"$work/expected.txt"
+k=0
+for folder in "$area"/*/; do
+  name=$(basename "$folder")
+  # Files that show one name (case variants) are tried once, and may give
+  # any of them: DOSBox takes the first in the order it read the folder,
+  # and TARVOLIN warns of the others.
+  "$dir" --names=dosbox "$folder" | awk '$2 == "file"' | LC_ALL=C sort \
+    | awk '{ dos = $1; host = $0; sub(/^[^ ]+ +file    /, "", host)
+             hosts[dos] = dos in hosts ? hosts[dos] "\t" host : host }
+           END { for (dos in hosts) print dos "\t" hosts[dos] }' >"$work/names.txt"
+  while IFS=$'\t' read -r dos hosts; do
+    k=$((k + 1))
+    printf 'type C:\\%s\\%s > D:\\%05d.OUT\r\n' "$name" "${dos//%/%%}" "$k" >>"$work/out/RUN.BAT"
+    printf '%05d\t%s\n' "$k" "$hosts" >>"$work/expected.txt"
+  done <"$work/names.txt"
+done
+cat >"$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[autoexec]
+mount c "$area"
+mount d "$work/out"
+d:
+call RUN.BAT
+exit
+CONF
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 1200 dosbox -conf "$work/dosbox.conf" -exit \
+  >"$work/dosbox.log" 2>&1 || true
+opened=0
+right=0
+shared=0
+while IFS= read -r line; do
+  number=${line%%$'\t'*}
+  hosts=${line#*$'\t'}
+  out="$work/out/$number.OUT"
+  [ -f "$out" ] && opened=$((opened + 1))
+  got=$(cat "$out" 2>/dev/null || true)
+  case "$hosts" in *$'\t'*) shared=$((shared + 1)) ;; esac
+  if [ -f "$out" ] && printf '%s\n' "$hosts" | tr '\t' '\n' | grep -qxF -- "$got"; then
+    right=$((right + 1))
+  else
+    echo "DOSBox did not open \"$hosts\" by its name (entry $number)"
+  fi
+done <"$work/expected.txt"
+echo "dosbox: $k names tried, $opened opened, $right the right file" \
+  "($shared of them shown by case variants, which open one of the variants)"
+
+[ "$compared" -gt 0 ] && [ "$agreeing" = "$compared" ] && [ "$right" = "$k" ] \
+  || { echo "the layers' names do not all agree"; exit 1; }
+echo "dos layers: ok"
