@@ -117,6 +117,19 @@ int collect_files(run_state& run, monitoring_report& report) {
   return failures;
 }
 
+// What the command line asks of a run.
+struct run_request {
+  bool dry_run = false;
+  std::string report_to;  // where the report goes; empty: nowhere
+  std::string config_name;  // argument 1, as given
+  std::string config_path;
+  bool offline_phase = false;
+  std::string fms_path;
+  std::string macro_path;
+  std::string width;
+  int record_length = 0;
+};
+
 // A width that lands the mark column in other text would turn a letter of
 // every record into "*": such a run stops here, with nothing written.
 bool width_fits(run_state& run, const offline_setup& setup, const char* width) {
@@ -143,13 +156,12 @@ bool width_fits(run_state& run, const offline_setup& setup, const char* width) {
 
 // A record is marked offline only on the strength of a complete scan.
 // False when the width does not fit the FMS file.
-bool run_offline_phase(run_state& run, const char* fms_file, const char* macro_file,
-                       const char* width, int record_length, int scan_failures,
+bool run_offline_phase(run_state& run, const run_request& request, int scan_failures,
                        monitoring_report& report) {
   offline_setup setup;
-  prepare_offline(run, fms_file, macro_file, setup);
-  setup.record_length = record_length;
-  if (!width_fits(run, setup, width)) return false;
+  prepare_offline(run, request.fms_path.c_str(), request.macro_path.c_str(), setup);
+  setup.record_length = request.record_length;
+  if (!width_fits(run, setup, request.width.c_str())) return false;
   run.dos.print("Getting offline files in %s... ", setup.fms_path.c_str());
   run.dir_table.push_back(setup.entry_text);
   const int number = run.dir_count();
@@ -265,19 +277,17 @@ void print_incomplete(dos_system& dos, const std::vector<std::string>& undone) {
   dos.print("Incomplete: %s\n", text.empty() ? "see the messages above" : text.c_str());
 }
 
-// The run, on `run`'s tables; what the report is to tell goes into `report`,
-// and where it goes into `report_to`.
-int run_steps(run_state& run_tables, int argc, const char* const* argv,
-              monitoring_report& report, std::string& report_to) {
-  dos_system& dos = run_tables.dos;
-  run_state* run = &run_tables;
+// Reads the command line; -1 when a run is to follow, else the status of
+// a run that ends here (help, version, usage, a bad argument).
+int read_request(dos_system& dos, int argc, const char* const* argv, run_request& request) {
   command_line line;
   std::string error;
   if (!read_options(argc, argv, line, error)) {
     write_plain_error("tarvolin: " + error + "\nTry 'tarvolin --help'.\n");
     return 1;
   }
-  report_to = line.report;
+  request.report_to = line.report;
+  request.dry_run = line.dry_run;
   // For shells and scripts: plain LF line ends, unlike a run's transcript.
   if (line.help) {
     dos.write_plain(help_text);
@@ -287,81 +297,82 @@ int run_steps(run_state& run_tables, int argc, const char* const* argv,
     dos.write_plain(std::string(tarvolin_banner) + tarvolin_copyright);
     return 0;
   }
-  std::vector<const char*> arguments;
-  for (const std::string& argument : line.arguments) arguments.push_back(argument.c_str());
+  const std::vector<std::string>& arguments = line.arguments;
   // Two or three arguments name an FMS file without its width or macro file.
   if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3) {
     dos.print("%s", usage_text);
     return 1;
   }
-  const bool offline_phase = arguments.size() >= 4;
-  if (line.dry_run) {
+  request.config_name = arguments[0];
+  if (!dos_path_argument(dos, arguments[0].c_str(), request.config_path)) return 1;
+  request.offline_phase = arguments.size() >= 4;
+  if (!request.offline_phase) return -1;
+  request.width = arguments[2];
+  std::string message;
+  if (!dos_path_argument(dos, arguments[1].c_str(), request.fms_path) ||
+      !dos_path_argument(dos, arguments[3].c_str(), request.macro_path))
+    return 1;
+  if (!read_record_length(arguments[2].c_str(), request.record_length, message)) {
+    dos.print("%s\n", message.c_str());
+    return 1;
+  }
+  return -1;
+}
+
+// The phases, in their order; the status of the run.
+int run_phases(run_state& run, const run_request& request, monitoring_report& report) {
+  dos_system& dos = run.dos;
+  if (request.dry_run) {
     dos.write_nothing();
     report.set_dry_run();
   }
-  run->config_file_name = arguments[0];
-  std::string config_path, fms_path, macro_path;
-  if (!dos_path_argument(dos, arguments[0], config_path)) return 1;
-  int record_length = 0;
-  if (offline_phase) {
-    if (!dos_path_argument(dos, arguments[1], fms_path) ||
-        !dos_path_argument(dos, arguments[3], macro_path))
-      return 1;
-    std::string message;
-    if (!read_record_length(arguments[2], record_length, message)) {
-      dos.print("%s\n", message.c_str());
-      return 1;
-    }
-    run->dir_lines_capacity = dir_table_capacity - 1;
-  }
-
+  run.config_file_name = request.config_name;
+  if (request.offline_phase) run.dir_lines_capacity = dir_table_capacity - 1;
   dos.print("%s", tarvolin_banner);
-  dos.print("Reading config file %s...\n", arguments[0]);
-  if (!read_config(*run, config_path.c_str())) return 1;
+  dos.print("Reading config file %s...\n", request.config_name.c_str());
+  if (!read_config(run, request.config_path.c_str())) return 1;
 
   // What was left undone, for the line that sums it up.
   std::vector<std::string> undone;
-  const int scan_failures = collect_files(*run, report);
+  const int scan_failures = collect_files(run, report);
   if (scan_failures > 0)
     undone.push_back(std::to_string(scan_failures) + " directory entries not scanned whole");
-  if (run->dir_lines_skipped > 0)
-    undone.push_back(std::to_string(run->dir_lines_skipped) + " directory lines skipped");
-  const int64_t left_out_by_scan = run->files_left_out;
-  dos.print("Sorting %u files...\n", static_cast<unsigned>(run->file_count));
-  sort_file_table(*run);
-  if (offline_phase) {
-    const bool was_incomplete = run->incomplete;
-    if (!run_offline_phase(*run, fms_path.c_str(), macro_path.c_str(), arguments[2],
-                           record_length, scan_failures, report))
-      return 1;
-    if (scan_failures > 0 || run->dir_lines_skipped > 0)
+  if (run.dir_lines_skipped > 0)
+    undone.push_back(std::to_string(run.dir_lines_skipped) + " directory lines skipped");
+  const int64_t left_out_by_scan = run.files_left_out;
+  dos.print("Sorting %u files...\n", static_cast<unsigned>(run.file_count));
+  sort_file_table(run);
+  if (request.offline_phase) {
+    const bool was_incomplete = run.incomplete;
+    if (!run_offline_phase(run, request, scan_failures, report)) return 1;
+    if (scan_failures > 0 || run.dir_lines_skipped > 0)
       undone.push_back("the FMS file only read");
-    else if (run->incomplete && !was_incomplete)
+    else if (run.incomplete && !was_incomplete)
       undone.push_back("the offline pass not complete");
   }
-  dos.print("Re-sorting %u files... ", static_cast<unsigned>(run->file_count));
-  sort_file_table(*run);
-  const bool incomplete_before_outputs = run->incomplete;
-  write_outputs(*run);
-  for (const std::string* name : {&run->index_file_name, &run->dirlist_file_name, &run->tabs_file_name})
+  dos.print("Re-sorting %u files... ", static_cast<unsigned>(run.file_count));
+  sort_file_table(run);
+  const bool incomplete_before_outputs = run.incomplete;
+  write_outputs(run);
+  for (const std::string* name : {&run.index_file_name, &run.dirlist_file_name, &run.tabs_file_name}) {
     if (!name->empty()) report.add_output(*name);
-  if (run->output_failed)
+  }
+  if (run.output_failed)
     undone.push_back("no output file replaced");
-  else if (run->incomplete && !incomplete_before_outputs)
+  else if (run.incomplete && !incomplete_before_outputs)
     undone.push_back("not every output file replaced whole");
 
   // The scan reported its own; these are offline files.
-  if (run->files_left_out > left_out_by_scan)
-    report_problem(*run,
-                   "%lld offline files left out: the file table holds %d files",
-                   static_cast<long long>(run->files_left_out - left_out_by_scan),
+  if (run.files_left_out > left_out_by_scan)
+    report_problem(run, "%lld offline files left out: the file table holds %d files",
+                   static_cast<long long>(run.files_left_out - left_out_by_scan),
                    file_table_capacity);
-  if (run->files_left_out > 0)
-    undone.push_back(std::to_string(run->files_left_out) + " files left out");
-  if (run->incomplete) print_incomplete(dos, undone);
+  if (run.files_left_out > 0)
+    undone.push_back(std::to_string(run.files_left_out) + " files left out");
+  if (run.incomplete) print_incomplete(dos, undone);
   dos.print("TARVOLIN done!\n");
-  print_warnings(*run, line.dry_run);
-  return run->incomplete ? 2 : 0;
+  print_warnings(run, request.dry_run);
+  return run.incomplete ? 2 : 0;
 }
 
 }  // namespace
@@ -371,8 +382,10 @@ int run_steps(run_state& run_tables, int argc, const char* const* argv,
 int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
   auto run = std::make_unique<run_state>(dos);
   monitoring_report report(dos, argc, argv);
-  std::string report_to;
-  int status = run_steps(*run, argc, argv, report, report_to);
+  run_request request;
+  int status = read_request(dos, argc, argv, request);
+  if (status < 0) status = run_phases(*run, request, report);
+  const std::string& report_to = request.report_to;
   dos.flush_console();
   // Told where it can still be read; the run itself was done.
   const std::string failure = dos.console_failure();
