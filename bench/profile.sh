@@ -16,7 +16,7 @@ command -v valgrind >/dev/null || need+=(valgrind)
 command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Missing: ${need[*]}. Install them first, for example:"
-  echo "  sudo apt-get install ${need[*]}"
+  echo "  apt-get install ${need[*]}    # as root"
   exit 1
 fi
 

@@ -28,7 +28,7 @@ command -v find >/dev/null || need+=(findutils)
 [ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Missing: ${need[*]}. Install them first, for example:"
-  echo "  sudo apt-get install ${need[*]}"
+  echo "  apt-get install ${need[*]}    # as root"
   exit 1
 fi
 
