@@ -67,7 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> dos_names = assign_dos_names(host_names, page);
   FUZZ_CHECK(dos_names.size() == host_names.size());
   std::set<std::string> seen;
-  for (const std::string& dos_name : dos_names) {
+  for (size_t i = 0; i < dos_names.size(); ++i) {
+    const std::string& dos_name = dos_names[i];
+    // A hidden name takes none.
+    FUZZ_CHECK(dos_name.empty() == (host_names[i][0] == '.'));
+    if (dos_name.empty()) continue;
     FUZZ_CHECK(is_name_of_page(dos_name, page));
     FUZZ_CHECK(seen.insert(dos_name).second);
     dos_wildcard_match(pattern.c_str(), dos_name.c_str(), page);

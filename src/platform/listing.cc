@@ -147,8 +147,9 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
     dos_dir_entry& entry = entries[i];
     entry.dos_at = static_cast<uint32_t>(text.size());
     entry.dos_size = static_cast<uint8_t>(dos_names[i].size());
+    // The views of host_names went with the text's old room.
     entry.aliased = dos_names[i].find('~') != std::string::npos &&
-                    !equal_but_for_ascii_case(host_names[i], dos_names[i]);
+                    !equal_but_for_ascii_case(result.host_name(entry), dos_names[i]);
     text.insert(text.end(), dos_names[i].c_str(),
                 dos_names[i].c_str() + dos_names[i].size() + 1);
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
