@@ -19,8 +19,11 @@ std::string utf8(dos_system& dos, const std::string& dos_text) {
 
 }  // namespace
 
-monitoring_report::monitoring_report(dos_system& dos, int argc, const char* const* argv)
-    : dos_(dos), document_(std::make_unique<document>()), started_ms_(dos_clock_ms()) {
+monitoring_report::monitoring_report(dos_system& dos, int argc, const char* const* argv,
+                                     bool kept)
+    : dos_(dos), started_ms_(dos_clock_ms()) {
+  if (!kept) return;
+  document_ = std::make_unique<document>();
   json& report = document_->value;
   report["program"] = "tarvolin";
   report["version"] = TARVOLIN_VERSION;
@@ -46,10 +49,13 @@ monitoring_report::monitoring_report(dos_system& dos, int argc, const char* cons
 
 monitoring_report::~monitoring_report() = default;
 
-void monitoring_report::set_dry_run() { document_->value["dry_run"] = true; }
+void monitoring_report::set_dry_run() {
+  if (document_) document_->value["dry_run"] = true;
+}
 
 void monitoring_report::add_entry(const std::string& entry, const std::string& listed_as,
                                   int files, const std::string& failure) {
+  if (!document_) return;
   json& entries = document_->value["entries"];
   entries.push_back({{"number", entries.size() + 1},
                      {"entry", utf8(dos_, entry)},
@@ -60,6 +66,7 @@ void monitoring_report::add_entry(const std::string& entry, const std::string& l
 
 void monitoring_report::set_offline(const std::string& fms_file, const char* pass,
                                     int64_t offline, int64_t replaced, int64_t deleted) {
+  if (!document_) return;
   document_->value["offline"] = {{"fms_file", utf8(dos_, fms_file)},
                                  {"pass", pass},
                                  {"offline", offline},
@@ -68,12 +75,14 @@ void monitoring_report::set_offline(const std::string& fms_file, const char* pas
 }
 
 void monitoring_report::add_output(const std::string& name) {
+  if (!document_) return;
   const int64_t size = dos_.file_size(name.c_str());
   document_->value["outputs"].push_back(
       {{"name", utf8(dos_, name)}, {"bytes", size < 0 ? json(nullptr) : json(size)}});
 }
 
 void monitoring_report::take_run(const run_state& run) {
+  if (!document_) return;
   json& report = document_->value;
   report["files"] = {{"in_table", run.file_count}, {"left_out", run.files_left_out}};
   for (const run_state::config_warning& warning : run.warnings)
@@ -82,6 +91,7 @@ void monitoring_report::take_run(const run_state& run) {
 }
 
 bool monitoring_report::write(const std::string& where, int exit_status, std::string& reason) {
+  if (!document_) return true;
   json& report = document_->value;
   report["exit_status"] = exit_status;
   report["duration_seconds"] = static_cast<double>(dos_clock_ms() - started_ms_) / 1000.0;

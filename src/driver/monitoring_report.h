@@ -11,8 +11,9 @@
 
 class monitoring_report {
  public:
-  // Starts the clock and takes the command line and the drive map.
-  monitoring_report(dos_system& dos, int argc, const char* const* argv);
+  // Starts the clock and takes the command line and the drive map; one
+  // not `kept` takes nothing and writes nothing.
+  monitoring_report(dos_system& dos, int argc, const char* const* argv, bool kept);
   ~monitoring_report();
   monitoring_report(const monitoring_report&) = delete;
   monitoring_report& operator=(const monitoring_report&) = delete;

@@ -381,9 +381,10 @@ int run_phases(run_state& run, const run_request& request, monitoring_report& re
 // the run returns, whichever way it ends.
 int run_tarvolin(dos_system& dos, int argc, const char* const* argv) {
   auto run = std::make_unique<run_state>(dos);
-  monitoring_report report(dos, argc, argv);
   run_request request;
   int status = read_request(dos, argc, argv, request);
+  // Kept only when asked for: a run without it pays nothing for it.
+  monitoring_report report(dos, argc, argv, !request.report_to.empty());
   if (status < 0) status = run_phases(*run, request, report);
   const std::string& report_to = request.report_to;
   dos.flush_console();
