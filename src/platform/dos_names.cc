@@ -43,6 +43,9 @@ bool is_valid_name(std::string_view name) {
   return dot >= 1 && dot <= 8 && extension >= 1 && extension <= 3;
 }
 
+
+}  // namespace
+
 // A DOS program that opens one of these gets the device, whatever the
 // extension.
 bool is_device_name(std::string_view dos_name) {
@@ -54,7 +57,11 @@ bool is_device_name(std::string_view dos_name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-}  // namespace
+bool equal_but_for_ascii_case(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
 
 std::vector<char32_t> host_characters(std::string_view host_name) {
   std::vector<char32_t> characters;

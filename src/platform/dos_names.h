@@ -22,6 +22,11 @@ struct dos_form {
 };
 dos_form dos_form_of(std::string_view host_name, const dos_code_page& page);
 
+// A base (before any dot) that DOS opens as a device: CON, PRN, AUX, NUL,
+// CLOCK$, COM1 to COM9, LPT1 to LPT9; in upper case.
+bool is_device_name(std::string_view dos_name);
+bool equal_but_for_ascii_case(std::string_view a, std::string_view b);
+
 // Valid UTF-8 that holds a character above 127.
 bool is_utf8_beyond_ascii(std::string_view text);
 

@@ -28,14 +28,7 @@ std::string ascii_upper(std::string_view text) {
   return upper;
 }
 
-bool is_device_base(std::string_view name) {
-  const std::string base = ascii_upper(name.substr(0, name.find('.')));
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
-    if (base == device) return true;
-  }
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         base[3] >= '1' && base[3] <= '9';
-}
+bool is_device_base(std::string_view name) { return is_device_name(ascii_upper(name)); }
 
 // --- Samba: smbd's hash2 mangling, as a DOS client's search returns it.
 
@@ -304,12 +297,6 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
   return "";
 }
 
-bool equal_but_for_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
-
 }  // namespace
 
 std::vector<std::string> assign_layer_names(const std::vector<std::string_view>& host_names,
@@ -335,7 +322,7 @@ std::vector<std::string> assign_layer_names(const std::vector<std::string_view>&
     if (name.empty()) {
       // Listed as TARVOLIN's own rule lists it.
       name = own[i];
-    } else if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_case(host, before)) {
+    } else if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_ascii_case(host, before)) {
       why = "dosemu2 hides it behind \"" + std::string(before) + "\", equal but for case";
       name = own[i];
     } else if (!added) {

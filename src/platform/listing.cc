@@ -81,12 +81,6 @@ DIR* open_directory(const std::string& host_dir, dos_listing& result) {
   return directory;
 }
 
-bool equal_but_for_ascii_case(std::string_view a, std::string_view b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 }  // namespace
 
 // One listing per host directory for the whole run: the aliases stay the
