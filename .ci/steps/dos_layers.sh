@@ -47,6 +47,10 @@ for name in readme.txt README.TXT ReadMe.Txt a.b.c some.tar.gz .hidden ..two .x.
   make_file "$area/000" "$name"
 done
 for i in $(seq 1 30); do make_file "$area/000" "collection item $i.zip"; done
+# Folders show as names too.
+for name in "Long Folder Name" "a.b.folder" "UPPER" "mixed Case" "dot.d"; do
+  mkdir "$area/000/$name"
+done
 
 # Folders 001 and on: the names of real folders, UTF-8 names without a
 # line end only.
@@ -63,8 +67,8 @@ done < <(find /usr/share /usr/include /etc /usr/lib -mindepth 1 -maxdepth 3 -typ
 chmod -R a+rX "$area"
 echo "--- $(find "$area" -type f | wc -l) files in $((n + 1)) folders"
 
-listing() {  # the DOS names of the files of a folder, under a layer
-  "$dir" --names="$1" "$2" | awk '$2 == "file" { print $1 }'
+listing() {  # the DOS names of the files and folders of a folder, under a layer
+  "$dir" --names="$1" "$2" | awk '{ print $1 }'
 }
 
 echo "--- Samba: smbd on 127.0.0.1:44445, read with smbclient -m LANMAN1"
