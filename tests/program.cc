@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "temp_drive.h"
@@ -41,6 +42,15 @@ program_process::program_process(const std::vector<std::string>& args,
     dup2(open(errors_path_.c_str(), O_WRONLY | O_TRUNC), 2);
   }
   if (chdir(options.cwd.c_str()) != 0) _exit(127);
+  // The program sees only the settings the test gives, whatever the
+  // developer's shell holds (TARVOLIN_NAMES, TARVOLIN_CODEPAGE, drives).
+  for (;;) {
+    char** variable = environ;
+    while (*variable != nullptr && std::strncmp(*variable, "TARVOLIN_", 9) != 0) ++variable;
+    if (*variable == nullptr) break;
+    const std::string name(*variable, std::strcspn(*variable, "="));
+    unsetenv(name.c_str());
+  }
   for (const std::string& assignment : options.env)
     putenv(const_cast<char*>(assignment.c_str()));
   std::vector<char*> argv;
