@@ -153,6 +153,7 @@ bool is_valid_dos_name(const std::string& dos_name);
 // each name in the code page, upper-cased, where that is a valid name that
 // is not a device and the first of its kind; else an alias made from the
 // name alone ("LONG~K5H.HTM"), stepped on only past a name already taken.
+// A hidden name (a leading ".") gets none.
 std::vector<std::string> assign_dos_names(
     const std::vector<std::string>& host_names, const dos_code_page& page);
 // Field-wise DOS wildcard match of a name pattern ("*.*", "NEW?.ZIP").

@@ -52,6 +52,6 @@ std::vector<std::string> assign_layer_names(const std::vector<std::string_view>&
                                             std::vector<naming_note>& notes);
 
 // assign_dos_names of names held elsewhere. A name left without a DOS name
-// (every alias of its stem taken) gets the empty text.
+// (hidden, or every alias of its stem taken) gets the empty text.
 std::vector<std::string> assign_dos_name_views(
     const std::vector<std::string_view>& host_names, const dos_code_page& page);
