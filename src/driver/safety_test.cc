@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -266,27 +267,43 @@ TEST(Safety, SwappingLinksInASharedFolderNeverLeadsARootRunAstray) {
   }
 }
 
-// Another program shortens the FMS file without a lock while the pass
-// marks (a "pack" of deleted records): the file never grows back, every
-// byte but the marks is as it was, and a run that met the cut says so.
+// Another program shortens the FMS file while the pass marks (a "pack" of
+// deleted records): the file never grows back, every byte but the marks is
+// as it was, and a run that met the cut says so. Twenty cuts come without
+// a lock at random moments; in one more the other program holds a record
+// the pass is waiting for when it cuts, so the pass is sure to meet it.
 TEST(Safety, AnFmsFileShortenedDuringThePassNeverGrows) {
   std::string fms;
   for (int i = 0; i < 3000; ++i) fms += fms_record("G" + std::to_string(i) + ".ZIP", ' ');
   const size_t cut = fms.size() / 2;
   std::mt19937 random(20261225);
   int noticed = 0;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round <= 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    const bool held = round == 20;
     temp_drive drive;
     make_area(drive, plain_config);
     drive.write_file("FILES.FMS", fms);
+    std::unique_ptr<other_writer> holder;
+    if (held)
+      holder = std::make_unique<other_writer>(
+          drive.host("FILES.FMS"), 2000 * fms_record_length, fms_record_length, 2000,
+          [cut](int handle) {
+            if (ftruncate(handle, static_cast<off_t>(cut)) != 0) _exit(1);
+          });
     program_process process({"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, on_drive(drive));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-    ASSERT_EQ(truncate(drive.host("FILES.FMS").c_str(), static_cast<off_t>(cut)), 0);
+    if (!held) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      ASSERT_EQ(truncate(drive.host("FILES.FMS").c_str(), static_cast<off_t>(cut)), 0);
+    }
     const int status = process.wait();
+    holder.reset();
     const std::string transcript = process.output();
     const bool says_so = transcript.find("another program shortened the file") != std::string::npos;
     noticed += says_so;
+    if (held) {
+      EXPECT_TRUE(says_so) << transcript;
+    }
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), says_so ? 2 : 0) << transcript;
     const std::string after = drive.read_file("FILES.FMS");
@@ -296,8 +313,7 @@ TEST(Safety, AnFmsFileShortenedDuringThePassNeverGrows) {
       ASSERT_EQ(after[i], fms[i]) << i;
     }
   }
-  std::printf("%d of 20 runs met the cut\n", noticed);
-  EXPECT_GT(noticed, 0);
+  std::printf("%d of 21 runs met the cut\n", noticed);
 }
 
 TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
