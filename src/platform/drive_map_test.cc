@@ -118,3 +118,46 @@ TEST_F(ReadDriveMap, TheCodePageIsOneOfFour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive's own naming variable, else the one for every drive; a naming
+// not known stops the run before it starts, naming the variable.
+TEST(ReadNamings, EachDriveTakesItsOwnVariableElseTheCommonOne) {
+  struct row {
+    const char* common;
+    const char* own_d;
+    bool ok;
+    dos_layer c;
+    dos_layer d;
+    std::string message;
+  };
+  const row rows[] = {
+      {nullptr, nullptr, true, dos_layer::tarvolin, dos_layer::tarvolin, ""},
+      {"samba", nullptr, true, dos_layer::samba, dos_layer::samba, ""},
+      {"samba", "dosbox", true, dos_layer::samba, dos_layer::dosbox, ""},
+      {"dosemu", nullptr, false, dos_layer::tarvolin, dos_layer::tarvolin,
+       "TARVOLIN_NAMES is \"dosemu\": the naming must be samba, samba:prefix=N (N from 1 to "
+       "6), dosemu2, dosbox or tarvolin"},
+      {"samba", "Samba", false, dos_layer::tarvolin, dos_layer::tarvolin,
+       "TARVOLIN_NAMES_D is \"Samba\": the naming must be samba, samba:prefix=N (N from 1 to "
+       "6), dosemu2, dosbox or tarvolin"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.common ? r.common : "-") + " " + (r.own_d ? r.own_d : "-"));
+    r.common ? setenv("TARVOLIN_NAMES", r.common, 1) : unsetenv("TARVOLIN_NAMES");
+    r.own_d ? setenv("TARVOLIN_NAMES_D", r.own_d, 1) : unsetenv("TARVOLIN_NAMES_D");
+    dos_drive_map map;
+    std::string message;
+    EXPECT_EQ(read_drive_map(map, message), r.ok);
+    EXPECT_EQ(message, r.message);
+    if (r.ok) {
+      EXPECT_EQ(map.naming['C' - 'A'].layer, r.c);
+      EXPECT_EQ(map.naming['D' - 'A'].layer, r.d);
+    }
+  }
+  unsetenv("TARVOLIN_NAMES");
+  unsetenv("TARVOLIN_NAMES_D");
+}
+
+}  // namespace
