@@ -17,11 +17,12 @@ const dos_dir_entry* find_step(const dos_listing& listing, const std::string& st
   const std::string wanted = upper_case_in(step, page);
   const dos_dir_entry* first = nullptr;
   // Another layer finds a step by the names it shows alone.
-  for (const dos_dir_entry& entry : listing.entries) {
-    if (naming.layer != dos_layer::tarvolin) break;
-    if (first != nullptr && listing.host_name(entry) >= listing.host_name(*first)) continue;
-    const dos_form form = dos_form_of(listing.host_name(entry), page);
-    if (!form.lossy && form.text == wanted) first = &entry;
+  if (naming.layer == dos_layer::tarvolin) {
+    for (const dos_dir_entry& entry : listing.entries) {
+      if (first != nullptr && listing.host_name(entry) >= listing.host_name(*first)) continue;
+      const dos_form form = dos_form_of(listing.host_name(entry), page);
+      if (!form.lossy && form.text == wanted) first = &entry;
+    }
   }
   if (first != nullptr) return first;
   for (const dos_dir_entry& entry : listing.entries) {

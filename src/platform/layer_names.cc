@@ -95,8 +95,9 @@ uint32_t samba_hash(std::string_view text) {
 
 // Empty when smbd does not show the name at all (it is not UTF-8).
 std::string samba_name(std::string_view host_name, int prefix) {
-  std::string upper;
-  if (!samba_upper_utf8(host_name, upper)) return "";
+  // What the hash is taken of: the whole name, unless an extension stays.
+  std::string hashed;
+  if (!samba_upper_utf8(host_name, hashed)) return "";
   if (is_samba_8_3(host_name)) return ascii_upper(host_name);
   const size_t dot = host_name.rfind('.');
   std::string_view extension;
@@ -107,10 +108,10 @@ std::string samba_name(std::string_view host_name, int prefix) {
       extension = after;
   }
   if (!extension.empty()) {
-    upper.clear();
-    samba_upper_utf8(host_name.substr(0, dot), upper);
+    hashed.clear();
+    samba_upper_utf8(host_name.substr(0, dot), hashed);
   }
-  const uint32_t hash = samba_hash(upper);
+  const uint32_t hash = samba_hash(hashed);
   std::string name;
   for (int i = 0; i < prefix; ++i) {
     const char c = i < static_cast<int>(host_name.size()) ? host_name[static_cast<size_t>(i)] : '_';
@@ -265,10 +266,6 @@ std::string page_bytes_of(std::string_view host_name, const dos_code_page& page,
   return bytes;
 }
 
-}  // namespace
-
-namespace {
-
 // The layer's own name of a host name, or empty, with why, when it gives
 // none.
 std::string layer_name(std::string_view host, const dos_code_page& page,
@@ -303,8 +300,13 @@ std::vector<std::string> assign_layer_names(const std::vector<std::string_view>&
                                             const dos_code_page& page,
                                             const dos_naming& naming,
                                             std::vector<naming_note>& notes) {
-  std::vector<std::string> own = assign_dos_name_views(host_names, page);
-  if (naming.layer == dos_layer::tarvolin) return own;
+  if (naming.layer == dos_layer::tarvolin) return assign_dos_name_views(host_names, page);
+  // What the layer cannot name is listed as TARVOLIN's own rule lists it.
+  std::vector<std::string> own;
+  auto own_name = [&](uint32_t i) {
+    if (own.empty()) own = assign_dos_name_views(host_names, page);
+    return own[i];
+  };
   std::vector<std::string> names(host_names.size());
   std::vector<uint32_t> order(host_names.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -317,14 +319,16 @@ std::vector<std::string> assign_layer_names(const std::vector<std::string_view>&
     if (host.starts_with(".")) continue;  // no search returns it, no DOS program names it
     std::string why;
     std::string name = layer_name(host, page, naming, why);
+    if (name.empty()) {
+      names[i] = own_name(i);
+      notes.push_back({i, why});
+      continue;
+    }
     auto [first, added] = first_of.emplace(name, i);
     const std::string_view before = host_names[first->second];
-    if (name.empty()) {
-      // Listed as TARVOLIN's own rule lists it.
-      name = own[i];
-    } else if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_ascii_case(host, before)) {
+    if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_ascii_case(host, before)) {
       why = "dosemu2 hides it behind \"" + std::string(before) + "\", equal but for case";
-      name = own[i];
+      name = own_name(i);
     } else if (!added) {
       why = "it shows as " + name + ", as \"" + std::string(before) +
             "\" does, and that name opens only one of them";

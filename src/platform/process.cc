@@ -6,7 +6,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,18 +62,12 @@ sigset_t stop_signal_set() {
   return set;
 }
 
-int64_t now_ms() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Writes what the handle takes before `deadline`, in pieces a pipe takes
 // whole; how many bytes went.
 size_t write_until(int handle, const char* data, size_t size, int64_t deadline) {
   size_t done = 0;
   while (done < size) {
-    const int64_t left = deadline - now_ms();
+    const int64_t left = deadline - dos_clock_ms();
     pollfd ready = {handle, POLLOUT, 0};
     if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) != 1 ||
         (ready.revents & POLLOUT) == 0)
@@ -175,7 +168,7 @@ void dos_system::on_stop_signal(int signal_number) {
     if (temp_in_use[slot]) unlinkat(temp_folders[slot], temp_names[slot], 0);
   }
   if (dos_system* dos = stopping_system) {
-    const int64_t started = now_ms();
+    const int64_t started = dos_clock_ms();
     const int handle = dos->console_handle_;
     const char* held = dos->console_buffer_.get();
     const size_t used = dos->console_used_;
