@@ -5,7 +5,6 @@
 
 #include "config/config.h"
 #include "fuzz_drive.h"
-#include "run_state.h"
 
 namespace {
 
@@ -22,23 +21,25 @@ bool upper_cased(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_drive& drive = fuzz_drive::get();
   drive.write_file("FILES.CFG", input_text(data, size));
-  std::unique_ptr<dos_system> dos = drive.start();
-  auto run = std::make_unique<run_state>(*dos);
+  std::unique_ptr<dos_services> dos = drive.start();
   // Half the inputs as for a run with an FMS file, and a small table, so
   // that its bound is met.
   const bool small_table = size > 0 && (data[0] & 1) != 0;
-  if (small_table) run->dir_lines_capacity = 20;
+  const int capacity = small_table ? 20 : dir_table_capacity;
+  configuration config;
+  run_report report(dos->console);
+  FUZZ_CHECK(read_config(dos->inputs, "T:\\FILES.CFG", "T:\\FILES.CFG", capacity, config, report)
+                 .ok());
 
-  FUZZ_CHECK(read_config(*run, "T:\\FILES.CFG"));
-
-  for (const std::string* name : {&run->index_file_name, &run->dirlist_file_name}) {
+  for (const std::string* name : {&config.index_file_name, &config.dirlist_file_name}) {
     FUZZ_CHECK(name->size() <= line_limit);
     FUZZ_CHECK(upper_cased(*name));
     FUZZ_CHECK(name->find('\0') == std::string::npos);
   }
-  FUZZ_CHECK(run->tabs_file_name == derive_tabs_file_name(run->index_file_name));
-  FUZZ_CHECK(run->dir_count() <= run->dir_lines_capacity);
-  for (const std::string& entry : run->dir_table) {
+  FUZZ_CHECK(config.tabs_file_name == derive_tabs_file_name(config.index_file_name));
+  FUZZ_CHECK(config.entry_count() <= capacity);
+  for (const directory_entry& given : config.entries) {
+    const std::string& entry = given.text;
     // A drive entry is "X:\*.*"; a shorter directory line is skipped.
     FUZZ_CHECK(entry.size() >= 6);
     FUZZ_CHECK(entry.size() <= line_limit);

@@ -14,8 +14,8 @@ fuzz_drive::fuzz_drive() {
   console_handle_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 
-std::unique_ptr<dos_system> fuzz_drive::start() {
-  return start_dos(drive_map(), console_handle_);
+std::unique_ptr<dos_services> fuzz_drive::start() {
+  return std::make_unique<dos_services>(drive_map(), console_handle_);
 }
 
 void fuzz_check_failed(const char* condition, const char* file, int line) {

@@ -19,7 +19,7 @@ class fuzz_drive : public temp_drive {
 
   // Fresh services for one input, so that no directory listing or
   // current directory carries over from the input before.
-  std::unique_ptr<dos_system> start();
+  std::unique_ptr<dos_services> start();
 
  private:
   fuzz_drive();

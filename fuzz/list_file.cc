@@ -4,28 +4,29 @@
 
 #include "collect/scan.h"
 #include "fuzz_drive.h"
-#include "run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_drive& drive = fuzz_drive::get();
   drive.write_file("LIST.LST", input_text(data, size));
-  std::unique_ptr<dos_system> dos = drive.start();
-  auto run = std::make_unique<run_state>(*dos);
-  run->dir_table = {"T:\\FIRST.LST", "T:\\LIST.LST"};
+  std::unique_ptr<dos_services> dos = drive.start();
+  configuration config;
+  config.entries = {{"T:\\FIRST.LST", 0}, {"T:\\LIST.LST", 0}};
+  file_table table;
+  directory_list list;
+  run_report report(dos->console);
+  int count = 0;
+  scan_directory(config, 2, dos->drives, dos->search, dos->inputs, table, list, report, count);
 
-  std::string failure;
-  const int count = scan_directory(*run, 2, failure);
-
-  FUZZ_CHECK(count == run->file_count);
-  FUZZ_CHECK(!run->incomplete);
-  for (int slot = 0; slot < run->file_count; ++slot) {
-    const file_record& record = *run->file_table[slot];
+  FUZZ_CHECK(count == table.count());
+  FUZZ_CHECK(!report.incomplete());
+  for (int slot = 0; slot < table.count(); ++slot) {
+    const file_record& record = table.at(slot);
     const std::string name = record.name;
     FUZZ_CHECK(name.size() <= 13);
     FUZZ_CHECK(record.directory_number == 2);
     for (char c : name) FUZZ_CHECK(!(c >= 'a' && c <= 'z') && c != '\n');
   }
-  const std::string& entry = run->dir_list[1];
+  const std::string& entry = list.line(2);
   FUZZ_CHECK(entry.size() <= 63);
   FUZZ_CHECK(entry.find('\0') == std::string::npos);
   if (size == 0) FUZZ_CHECK(entry == "T:\\LIST.LST");

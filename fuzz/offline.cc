@@ -8,7 +8,6 @@
 #include "collect/file_table.h"
 #include "fuzz_drive.h"
 #include "offline/offline.h"
-#include "run_state.h"
 
 namespace {
 
@@ -23,27 +22,27 @@ struct pass_result {
 };
 
 pass_result run_pass(fuzz_drive& drive, const std::string& width) {
-  std::unique_ptr<dos_system> dos = drive.start();
-  auto run = std::make_unique<run_state>(*dos);
+  std::unique_ptr<dos_services> dos = drive.start();
   int record_length = 0;
-  std::string message;
-  FUZZ_CHECK(read_record_length(width.c_str(), record_length, message));
-  run->dir_table = {"T:\\"};
-  for (const char* name : online_names) append_file_record(*run, name, 1);
-  sort_file_table(*run);
-  offline_setup setup;
-  prepare_offline(*run, "T:\\FILES.FMS", "T:\\OFFLINE.MAC", setup);
-  setup.record_length = record_length;
-  run->dir_table.push_back(setup.entry_text);
+  FUZZ_CHECK(read_record_length(width.c_str(), record_length).ok());
+  file_table table;
+  directory_list list;
+  run_report report(dos->console);
+  list.append("T:\\");
+  for (const char* name : online_names) table.append(name, 1);
+  table.sort();
+  const offline_setup setup =
+      prepare_offline(dos->drives, "T:\\FILES.FMS", "T:\\OFFLINE.MAC", record_length);
 
+  const offline_result pass = offline_pass(setup, dos->inputs, dos->console, table, list, report);
   pass_result result;
-  result.offline = offline_pass(*run, setup, run->dir_count());
-  result.changes = run->deleted_count + run->replaced_count;
-  result.file_count = run->file_count;
-  FUZZ_CHECK(!run->incomplete);
+  result.offline = pass.offline;
+  result.changes = pass.deleted + pass.replaced;
+  result.file_count = table.count();
+  FUZZ_CHECK(!report.incomplete());
   FUZZ_CHECK(result.file_count == 6 + result.offline);
-  for (int slot = 6; slot < run->file_count; ++slot)
-    FUZZ_CHECK(run->file_table[slot]->directory_number == 2);
+  for (int slot = 6; slot < table.count(); ++slot)
+    FUZZ_CHECK(table.at(slot).directory_number == 2);
   return result;
 }
 

@@ -59,20 +59,20 @@ bool is_plain_full_path(const std::string& full) {
   return true;
 }
 
-void check_path(fuzz_drive& drive, dos_system& dos, const std::string& path) {
+void check_path(fuzz_drive& drive, dos_services& dos, const std::string& path) {
   dos_path_parts parts;
   split_path(path.c_str(), parts);
   FUZZ_CHECK(join_path(parts) == path);
 
   std::string full;
-  if (dos.full_path(path.c_str(), full)) {
+  if (dos.drives.full_path(path.c_str(), full).ok()) {
     FUZZ_CHECK(is_plain_full_path(full));
     std::string again;
-    FUZZ_CHECK(dos.full_path(full.c_str(), again) && again == full);
+    FUZZ_CHECK(dos.drives.full_path(full.c_str(), again).ok() && again == full);
   }
 
-  std::string reason;
-  if (auto file = dos.open_text_read(path.c_str(), reason)) {
+  std::unique_ptr<dos_text_reader> file;
+  if (dos.inputs.open_text_read(path.c_str(), file).ok()) {
     char line[64];
     file->read_line(line, 63);
     FUZZ_CHECK(std::string(line).starts_with("in:"));
@@ -80,17 +80,20 @@ void check_path(fuzz_drive& drive, dos_system& dos, const std::string& path) {
 
   std::vector<std::string> names;
   dos_find find;
-  for (bool found = dos.find_first(path.c_str(), dos_attribute_ordinary, find);
-       found; found = dos.find_next(find))
-    names.push_back(find.name);
+  for (bool found = dos.search.find_first(path.c_str(), find); found;
+       found = dos.search.find_next(find))
+    names.push_back(find.name());
   FUZZ_CHECK(std::is_sorted(names.begin(), names.end()));
   for (const std::string& name : names) {
     FUZZ_CHECK(!name.empty() && name.size() <= 12 && name[0] != '.');
     for (char c : name) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
   }
 
-  if (auto file = dos.create_output(path.c_str(), dos_file_mode::text, reason))
-    file->write_text("never closed\n", 13);
+  {
+    std::unique_ptr<dos_output_file> output;
+    if (dos.outputs.create(path.c_str(), dos_file_mode::text, output).ok())
+      output->write_text("never closed\n", 13);
+  }
   FUZZ_CHECK(tree(drive) == set_up(drive));
 }
 
@@ -99,7 +102,7 @@ void check_path(fuzz_drive& drive, dos_system& dos, const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_drive& drive = fuzz_drive::get();
   set_up(drive);
-  std::unique_ptr<dos_system> dos = drive.start();
+  std::unique_ptr<dos_services> dos = drive.start();
   const std::string text = input_text(data, size);
   size_t start = 0;
   for (int piece = 0; piece < 4 && start <= text.size(); ++piece) {

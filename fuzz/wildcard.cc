@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const int numbers[] = {437, 850, 852, 866};
   dos_code_page page;
-  std::string reason;
-  FUZZ_CHECK(page.load(numbers[data[0] % 4], reason));
+  FUZZ_CHECK(page.load(numbers[data[0] % 4]).ok());
   const std::string text = input_text(data + 1, size - 1);
   std::vector<std::string> pieces;
   size_t start = 0;

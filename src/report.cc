@@ -1,11 +1,10 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <string>
-#include <vector>
 
-void report_problem(run_state& run, const char* format, ...) {
+void run_report::problem(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;
@@ -17,12 +16,15 @@ void report_problem(run_state& run, const char* format, ...) {
   va_end(again);
 
   // The message may interrupt a line the run has begun.
-  if (!run.dos.console_at_line_start()) run.dos.print("\n");
-  run.dos.print("%s\n", text.data());
-  run.problems.emplace_back(text.data());
-  run.incomplete = true;
+  console_.start_line();
+  console_.print("%s\n", text.data());
+  problems_.emplace_back(text.data());
+  incomplete_ = true;
 }
 
-void note_config_warning(run_state& run, int line, const std::string& text) {
-  run.warnings.push_back({line, text});
+std::vector<run_report::warning> run_report::warnings_by_line() const {
+  std::vector<warning> sorted = warnings_;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const warning& a, const warning& b) { return a.line < b.line; });
+  return sorted;
 }

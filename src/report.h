@@ -1,12 +1,44 @@
 #pragma once
 
-#include "run_state.h"
+// What went wrong in a run, and the likely mistakes in its configuration:
+// the report decides the run's status and the lines that sum it up.
 
-// Reports something the run could not do, on a line of its own, and marks
-// the run incomplete so that it ends with status 2.
-void report_problem(run_state& run, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+#include <string>
+#include <vector>
 
-// Keeps a likely mistake in line `line` of the configuration file for the
-// dry run's list; it changes nothing in the run.
-void note_config_warning(run_state& run, int line, const std::string& text);
+#include "platform/dos.h"
+
+class run_report {
+ public:
+  explicit run_report(dos_console& console) : console_(console) {}
+
+  // Says on a line of its own what the run could not do; the run then ends
+  // with status 2.
+  void problem(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void problem(const dos_status& status) { problem("%s", status.message().c_str()); }
+  // An output could not be written, so none may replace its file.
+  void output_failed() { output_failed_ = true; }
+  // Something was left undone that no message says (files left out).
+  void mark_incomplete() { incomplete_ = true; }
+
+  // A likely mistake in line `line` of the configuration file; it changes
+  // nothing in the run.
+  void warn(int line, const std::string& text) { warnings_.push_back({line, text}); }
+
+  struct warning {
+    int line;
+    std::string text;
+  };
+  // In the order of the configuration's lines, whichever phase found them.
+  std::vector<warning> warnings_by_line() const;
+  const std::vector<std::string>& problems() const { return problems_; }
+  bool incomplete() const { return incomplete_; }
+  bool any_output_failed() const { return output_failed_; }
+
+ private:
+  dos_console& console_;
+  std::vector<warning> warnings_;
+  std::vector<std::string> problems_;
+  bool incomplete_ = false;
+  bool output_failed_ = false;
+};

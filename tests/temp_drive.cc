@@ -82,11 +82,11 @@ std::vector<std::string> temp_drive::hidden_files() const {
   return found;
 }
 
-dos_system& temp_drive::dos() {
+dos_services& temp_drive::dos() {
   if (!dos_) {
     console_handle_ =
         open(console_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dos_ = start_dos(map_, console_handle_);
+    dos_ = std::make_unique<dos_services>(map_, console_handle_);
   }
   return *dos_;
 }
@@ -94,7 +94,7 @@ dos_system& temp_drive::dos() {
 // The capture file is no terminal, so the console holds its text until
 // flushed.
 std::string temp_drive::console_output() const {
-  if (dos_) dos_->flush_console();
+  if (dos_) dos_->console.flush();
   return read_host_file(console_path_);
 }
 

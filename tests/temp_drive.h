@@ -34,7 +34,7 @@ class temp_drive {
   std::vector<std::string> hidden_files() const;
 
   // Started on first use, with the console writing to a capture file.
-  dos_system& dos();
+  dos_services& dos();
   std::string console_output() const;
 
  private:
@@ -43,7 +43,7 @@ class temp_drive {
   std::string console_path_;
   int console_handle_ = -1;
   dos_drive_map map_;
-  std::unique_ptr<dos_system> dos_;
+  std::unique_ptr<dos_services> dos_;
 };
 
 // The bytes of a host file; empty when it cannot be read.

@@ -1,13 +1,13 @@
 #pragma once
 
+// The file table: every collected file, in the order appended until it is
+// sorted by name.
+
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "run_state.h"
-
-// Appends a record of `name` (at most 13 characters) under the directory
-// number. False, with nothing appended, when the table is full; the refusal
-// is counted in files_left_out and marks the run incomplete.
-bool append_file_record(run_state& run, const char* name, int directory_number);
+#include "file_record.h"
 
 // Byte-wise order of two names, bytes unsigned: -1, 0 or +1. Inline, for
 // the sort and the lookup that call it for every comparison of names this
@@ -23,25 +23,50 @@ inline int compare_names(const char* a, const char* b) {
   return *left < *right ? -1 : 1;
 }
 
-// Sorts slots 0 .. file_count - 1 by name; equal names keep their order.
-void sort_file_table(run_state& run);
+class file_table {
+ public:
+  file_table();
+  file_table(const file_table&) = delete;
+  file_table& operator=(const file_table&) = delete;
 
-// The names of slots 0 .. count - 1, as the offline pass looks them up.
-// Hashed: a binary search of the sorted slots took 2.4 M more instructions
-// and 6% more CPU time for a full run (bench/results.md).
+  // Appends a record of `name` (at most 13 characters) under the directory
+  // number. False, with nothing appended, when the table is full; the
+  // refusal is counted in left_out().
+  bool append(const char* name, int directory_number);
+  // Orders the slots by name; equal names keep their order.
+  void sort();
+
+  int count() const { return static_cast<int>(slots_.size()); }
+  // Appends refused because the table was full.
+  int64_t left_out() const { return left_out_; }
+  // The record in slot `slot`, 0 to count() - 1.
+  const file_record& at(int slot) const { return *slots_[static_cast<size_t>(slot)]; }
+  // The place of a record in the order appended.
+  uint32_t place_of(const file_record& record) const {
+    return static_cast<uint32_t>(&record - store_.data());
+  }
+  const file_record& appended(uint32_t place) const { return store_[place]; }
+
+ private:
+  // Room for all is taken at the start, so a record never moves; the sort
+  // moves only the slots, each of which points at one record here.
+  std::vector<file_record> store_;
+  std::vector<file_record*> slots_;
+  int64_t left_out_ = 0;
+};
+
+// The names in the table now, as the offline pass looks them up. Hashed: a
+// binary search of the sorted slots took 2.4 M more instructions and 6%
+// more CPU time for a full run (bench/results.md).
 class online_names {
  public:
-  online_names(const run_state& run, int count);
+  explicit online_names(const file_table& table);
   bool contains(const char* name) const;
 
  private:
-  const std::vector<file_record>& store_;
+  const file_table& table_;
   // Open addressing, at most half full: 1 + the record's place in the
   // store, 0 for a free slot. Two bytes a slot, not a pointer's eight:
   // every new page of memory costs a fault.
   std::vector<uint16_t> slots_;
 };
-
-// True when a record among the slots `names` was made from has the name
-// `key`.
-bool is_online(const online_names& names, const char* key);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "collect/file_table.h"
-#include "report.h"
 #include "text.h"
 
 namespace {
@@ -11,22 +10,33 @@ namespace {
 constexpr int title_limit = 63;
 constexpr int name_line_limit = 14;
 
-int scan_wildcard_entry(run_state& run, int number, const std::string& spec,
-                        std::string& failure) {
-  int count = 0;
+// What one scan reads and fills.
+struct scan {
+  const directory_entry& entry;
+  int number;
+  dos_search& search;
+  dos_inputs& inputs;
+  file_table& table;
+  directory_list& list;
+  run_report& report;
+  int found = 0;
+};
+
+void add(scan& scan, const char* name) {
+  if (scan.table.append(name, scan.number)) ++scan.found;
+}
+
+dos_status scan_wildcard_entry(scan& scan, const std::string& spec) {
   dos_find find;
-  for (bool found = run.dos.find_first(spec.c_str(), dos_attribute_ordinary, find);
-       found; found = run.dos.find_next(find)) {
-    if (append_file_record(run, find.name, number)) ++count;
-  }
-  failure = find.failure;
-  if (find.folder_missing)
-    note_config_warning(run, run.dir_line_number(number),
-                        "the folder of " + spec +
-                            " does not exist: its files would count as offline");
+  for (bool more = scan.search.find_first(spec.c_str(), find); more;
+       more = scan.search.find_next(find))
+    add(scan, find.name());
   // The directory list shows the drive and its root: "C:\\".
-  run.set_dir_line(number, run.dir_entry(number).substr(0, 3));
-  return count;
+  scan.list.set(scan.number, scan.entry.text.substr(0, 3));
+  if (!find.status().is(dos_status::kind::not_found)) return find.status();
+  scan.report.warn(scan.entry.line, "the folder of " + spec +
+                                        " does not exist: its files would count as offline");
+  return {};
 }
 
 // Reads on to the end of a line that did not fit its read.
@@ -39,30 +49,24 @@ void skip_rest_of_line(dos_text_reader& file) {
 }
 
 // The directory list shows the list's title, or the entry when it has none.
-int scan_list_file(run_state& run, int number, std::string& failure) {
-  const std::string& list_file_name = run.dir_entry(number);
-  std::string reason;
-  std::unique_ptr<dos_text_reader> file =
-      run.dos.open_text_read(list_file_name.c_str(), reason);
-  if (!file) {
-    failure = "the list file cannot be opened: " + reason;
-    return 0;
-  }
+dos_status scan_list_file(scan& scan) {
+  const std::string& list_file_name = scan.entry.text;
+  std::unique_ptr<dos_text_reader> file;
+  if (dos_status opened = scan.inputs.open_text_read(list_file_name.c_str(), file); !opened.ok())
+    return dos_status::io_error("the list file cannot be opened: " + opened.message());
 
   char title[title_limit + 1];
   if (file->read_line(title, title_limit) > 0)
-    run.set_dir_line(number, strip_newline(upper_case(title)));
+    scan.list.set(scan.number, strip_newline(upper_case(title)));
 
-  int count = 0;
   char line[name_line_limit + 1];
-  const int config_line = run.dir_line_number(number);
   for (;;) {
     int length = file->read_line(line, name_line_limit);
     if (file->at_end()) {
       if (length > 0)
-        note_config_warning(run, config_line,
-                            "the last line of " + list_file_name + " has no line end, so " +
-                                strip_newline(upper_case(line)) + " is not used");
+        scan.report.warn(scan.entry.line, "the last line of " + list_file_name +
+                                              " has no line end, so " +
+                                              strip_newline(upper_case(line)) + " is not used");
       break;
     }
     bool whole_line = length > 0 && line[length - 1] == '\n';
@@ -71,31 +75,14 @@ int scan_list_file(run_state& run, int number, std::string& failure) {
       line[file_name_max] = '\0';
       skip_rest_of_line(*file);
     }
-    if (append_file_record(run, strip_newline(upper_case(line)), number))
-      ++count;
+    add(scan, strip_newline(upper_case(line)));
   }
   for (int lossy : file->lossy_lines())
-    note_config_warning(run, config_line,
-                        "line " + std::to_string(lossy) + " of " + list_file_name +
-                            ": its UTF-8 holds a character the code page lacks, read as \"_\"");
-  if (file->failed()) failure = "read error: " + file->error_reason();
-  return count;
-}
-
-// The scan of the entry of directory `number` and why it may have missed
-// files.
-int scan_entry(run_state& run, int number, std::string& failure) {
-  std::string full;
-  std::string reason;
-  if (!run.dos.full_path(run.dir_entry(number).c_str(), full, &reason)) {
-    failure = "no full path can be formed: " + reason;
-    return 0;
-  }
-  dos_path_parts parts;
-  split_path(full.c_str(), parts);
-  if (has_wildcard(parts.base_name.c_str()) || has_wildcard(parts.extension.c_str()))
-    return scan_wildcard_entry(run, number, full, failure);
-  return scan_list_file(run, number, failure);
+    scan.report.warn(scan.entry.line,
+                     "line " + std::to_string(lossy) + " of " + list_file_name +
+                         ": its UTF-8 holds a character the code page lacks, read as \"_\"");
+  if (!file->status().ok()) return dos_status::io_error("read error: " + file->status().message());
+  return {};
 }
 
 }  // namespace
@@ -104,14 +91,28 @@ bool has_wildcard(const char* text) {
   return std::strpbrk(text, "?*") != nullptr;
 }
 
-int scan_directory(run_state& run, int number, std::string& failure) {
-  failure.clear();
-  run.set_dir_line(number, run.dir_entry(number));
-  const int64_t left_out_before = run.files_left_out;
-  const int count = scan_entry(run, number, failure);
-  const int64_t left_out = run.files_left_out - left_out_before;
-  if (failure.empty() && left_out > 0)
-    failure = std::to_string(left_out) + " files left out: the file table holds " +
-              std::to_string(file_table_capacity) + " files";
-  return count;
+dos_status scan_directory(const configuration& config, int number, const dos_drives& drives,
+                          dos_search& search, dos_inputs& inputs, file_table& table,
+                          directory_list& list, run_report& report, int& found) {
+  scan scan{config.entry(number), number, search, inputs, table, list, report};
+  list.set(number, scan.entry.text);
+  const int64_t left_out_before = table.left_out();
+  std::string full;
+  dos_status status = drives.full_path(scan.entry.text.c_str(), full);
+  if (!status.ok()) {
+    status = dos_status::invalid("no full path can be formed: " + status.message());
+  } else {
+    dos_path_parts parts;
+    split_path(full.c_str(), parts);
+    status = has_wildcard(parts.base_name.c_str()) || has_wildcard(parts.extension.c_str())
+                 ? scan_wildcard_entry(scan, full)
+                 : scan_list_file(scan);
+  }
+  found = scan.found;
+  const int64_t left_out = table.left_out() - left_out_before;
+  if (status.ok() && left_out > 0)
+    status = dos_status::io_error(std::to_string(left_out) +
+                                  " files left out: the file table holds " +
+                                  std::to_string(file_table_capacity) + " files");
+  return status;
 }

@@ -18,10 +18,29 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using collected = std::vector<std::pair<std::string, int>>;
 
-collected records(const run_state& run) {
+// One run's values around a scan.
+struct scan_run {
+  explicit scan_run(dos_services& services) : dos(services), report(services.console) {}
+  // Scans entry `number`; `failure` is why it may have missed files, or empty.
+  int scan(int number, std::string& failure) {
+    int found = 0;
+    failure = scan_directory(config, number, dos.drives, dos.search, dos.inputs, table, list,
+                             report, found)
+                  .message();
+    return found;
+  }
+
+  dos_services& dos;
+  configuration config;
+  file_table table;
+  directory_list list;
+  run_report report;
+};
+
+collected records(const scan_run& run) {
   collected result;
-  for (int slot = 0; slot < run.file_count; ++slot)
-    result.emplace_back(run.file_table[slot]->name, run.file_table[slot]->directory_number);
+  for (int slot = 0; slot < run.table.count(); ++slot)
+    result.emplace_back(run.table.at(slot).name, run.table.at(slot).directory_number);
   return result;
 }
 
@@ -48,13 +67,13 @@ class ScanDirectory : public ::testing::Test {
   // Scans `entry` in a run of its own, as the second of two entries, so
   // its number is 2.
   int scan(const std::string& entry) {
-    run = std::make_unique<run_state>(drive.dos());
-    run->dir_table = {"FIRST.LST", entry};
-    return scan_directory(*run, 2, failure);
+    run = std::make_unique<scan_run>(drive.dos());
+    run->config.entries = {{"FIRST.LST", 0}, {entry, 0}};
+    return run->scan(2, failure);
   }
 
   temp_drive drive;
-  std::unique_ptr<run_state> run = std::make_unique<run_state>(drive.dos());
+  std::unique_ptr<scan_run> run = std::make_unique<scan_run>(drive.dos());
   std::string failure;
 };
 
@@ -78,7 +97,7 @@ TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
   for (const row& r : rows) {
     EXPECT_EQ(scan(r.entry), static_cast<int>(r.files.size())) << r.entry;
     EXPECT_EQ(records(*run), r.files) << r.entry;
-    EXPECT_EQ(run->dir_list[1], r.text_after) << r.entry;
+    EXPECT_EQ(run->list.line(2), r.text_after) << r.entry;
     EXPECT_EQ(failure, "") << r.entry;
   }
 }
@@ -117,8 +136,8 @@ TEST_F(ScanDirectory, EntriesThatCannotBeScannedWholeSayWhy) {
   for (const row& r : rows) {
     EXPECT_EQ(scan(r.entry), 0) << r.entry;
     EXPECT_EQ(failure, r.failure) << r.entry;
-    EXPECT_EQ(run->dir_list[1], r.text_after) << r.entry;
-    EXPECT_EQ(run->file_count, 0);
+    EXPECT_EQ(run->list.line(2), r.text_after) << r.entry;
+    EXPECT_EQ(run->table.count(), 0);
   }
 }
 
@@ -128,8 +147,8 @@ TEST_F(ScanDirectory, AFolderWithoutReadPermissionSaysWhy) {
   fs::permissions(drive.host("SECRET"), fs::perms::owner_exec);
   const std::string failure_seen = as_unprivileged_user([&] {
     std::string why;
-    run->dir_table = {"T:\\SECRET\\*.*"};
-    scan_directory(*run, 1, why);
+    run->config.entries = {{"T:\\SECRET\\*.*", 0}};
+    run->scan(1, why);
     return why;
   });
   EXPECT_EQ(failure_seen, "the folder T:\\SECRET cannot be read: Permission denied");
@@ -162,16 +181,16 @@ TEST_P(ListFile, GivesTitleAndNames) {
   const list_case& c = GetParam();
   temp_drive drive;
   drive.write_file("LISTS/CD1.LST", c.bytes);
-  run_state run(drive.dos());
-  run.dir_table = {"T:\\LISTS\\CD1.LST"};
+  scan_run run(drive.dos());
+  run.config.entries = {{"T:\\LISTS\\CD1.LST", 0}};
   std::string failure;
-  EXPECT_EQ(scan_directory(run, 1, failure), static_cast<int>(c.names.size()));
+  EXPECT_EQ(run.scan(1, failure), static_cast<int>(c.names.size()));
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(run.dir_list[0], c.text_after);
+  EXPECT_EQ(run.list.line(1), c.text_after);
   collected expected;
   for (const std::string& name : c.names) expected.emplace_back(name, 1);
   EXPECT_EQ(records(run), expected);
-  EXPECT_FALSE(run.incomplete);
+  EXPECT_FALSE(run.report.incomplete());
 }
 
 const std::string x63(63, 'X');
@@ -217,25 +236,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
   temp_drive drive;
   drive.write_file("CD1.LST", "T\nA.ZIP\nB.ZIP\nC.ZIP\n");
-  run_state run(drive.dos());
-  run.dir_table = {"T:\\CD1.LST"};
+  scan_run run(drive.dos());
+  run.config.entries = {{"T:\\CD1.LST", 0}};
   for (int i = 0; i < file_table_capacity - 1; ++i)
-    ASSERT_TRUE(append_file_record(run, "EARLIER.ZIP", 1));
+    ASSERT_TRUE(run.table.append("EARLIER.ZIP", 1));
   std::string failure;
-  EXPECT_EQ(scan_directory(run, 1, failure), 1);
-  EXPECT_EQ(run.files_left_out, 2);
-  EXPECT_TRUE(run.incomplete);
+  EXPECT_EQ(run.scan(1, failure), 1);
+  EXPECT_EQ(run.table.left_out(), 2);
   EXPECT_EQ(failure, "2 files left out: the file table holds 16384 files");
 }
 
 TEST(ListFileEntry, ReadErrorEndsTheListAndSaysWhy) {
   temp_drive drive;
   drive.drive_map().host_root['P' - 'A'] = "/proc/self";
-  run_state run(drive.dos());
-  run.dir_table = {"P:\\MEM"};
+  scan_run run(drive.dos());
+  run.config.entries = {{"P:\\MEM", 0}};
   std::string failure;
-  EXPECT_EQ(scan_directory(run, 1, failure), 0);
-  EXPECT_EQ(run.dir_list[0], "P:\\MEM");
+  EXPECT_EQ(run.scan(1, failure), 0);
+  EXPECT_EQ(run.list.line(1), "P:\\MEM");
   EXPECT_EQ(failure, "read error: Input/output error");
 }
 

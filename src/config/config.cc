@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "report.h"
 #include "text.h"
 
 namespace {
@@ -24,7 +23,7 @@ struct config_line {
 // Reads a line at a time and counts the file's own lines, so that a
 // warning can say where its cause is.
 struct config_reader {
-  run_state& run;
+  run_report& report;
   dos_text_reader& file;
   int line_number = 1;  // of the next read
   bool in_cut_line = false;
@@ -45,7 +44,7 @@ config_line read_line(config_reader& reader) {
   // A rest that is only the line end matters where it takes a fixed
   // line's place.
   if (line.rest && (line.text[0] != '\0' || reader.cut_line_fixed))
-    note_config_warning(reader.run, reader.cut_line_number,
+    reader.report.warn(reader.cut_line_number,
                         "longer than " + std::to_string(config_line_limit) +
                             " characters: its rest was read as a line of its own");
   const bool cut = !line.whole && !line.met_end;
@@ -58,44 +57,40 @@ config_line read_line(config_reader& reader) {
   return line;
 }
 
-void add_drive_entries(run_state& run, const config_line& drive_line) {
+void add_drive_entries(configuration& config, int capacity, const config_line& drive_line) {
   for (const char* drive = drive_line.text; *drive != '\0'; ++drive) {
-    if (run.dir_count() >= run.dir_lines_capacity) return;
+    if (config.entry_count() >= capacity) return;
     std::string entry = "A:\\*.*";
     entry[0] = *drive;
-    run.dir_table.push_back(entry);
-    run.dir_line_numbers.push_back(drive_line.number);
+    config.entries.push_back({entry, drive_line.number});
   }
 }
 
-void add_directory_lines(config_reader& reader) {
-  run_state& run = reader.run;
+void add_directory_lines(config_reader& reader, int capacity, configuration& config) {
+  run_report& report = reader.report;
   int skipped = 0;
   for (;;) {
     config_line line = read_line(reader);
     if (line.met_end) {
       if (line.text[0] != '\0')
-        note_config_warning(run, line.number, "the last line has no line end and was not used");
+        report.warn(line.number, "the last line has no line end and was not used");
       break;
     }
     const size_t length = std::strlen(line.text);
     if (length < 6) {
       if (length > 0 && !line.rest)
-        note_config_warning(run, line.number,
-                            "fewer than 6 characters: the line was skipped");
+        report.warn(line.number, "fewer than 6 characters: the line was skipped");
       continue;
     }
-    if (run.dir_count() >= run.dir_lines_capacity) {
+    if (config.entry_count() >= capacity) {
       ++skipped;
       continue;
     }
-    run.dir_table.push_back(line.text);
-    run.dir_line_numbers.push_back(line.number);
+    config.entries.push_back({line.text, line.number});
   }
-  run.dir_lines_skipped = skipped;
+  config.lines_skipped = skipped;
   if (skipped > 0)
-    report_problem(run, "%d directory lines skipped: the directory table is full",
-                   skipped);
+    report.problem("%d directory lines skipped: the directory table is full", skipped);
 }
 
 }  // namespace
@@ -107,34 +102,26 @@ std::string derive_tabs_file_name(const std::string& index_file_name) {
   return join_path(parts);
 }
 
-bool read_config(run_state& run, const char* config_file_name) {
-  // Messages name the file as the command line gave it, also when that was
-  // a host path.
-  if (run.config_file_name.empty()) run.config_file_name = config_file_name;
-  const char* shown = run.config_file_name.c_str();
-  std::string reason;
-  std::unique_ptr<dos_text_reader> file =
-      run.dos.open_text_read(config_file_name, reason);
-  if (!file) {
-    run.dos.print("Configuration file %s not found!\a", shown);
+dos_status read_config(dos_inputs& inputs, const char* path, const std::string& shown,
+                       int capacity, configuration& config, run_report& report) {
+  config.file_name = shown;
+  std::unique_ptr<dos_text_reader> file;
+  if (dos_status opened = inputs.open_text_read(path, file); !opened.ok()) {
+    std::string text = "Configuration file " + shown + " not found!\a";
     // There, but not to be opened: the reason helps more than "not found".
-    if (run.dos.exists(config_file_name))
-      run.dos.print("\nCannot open %s: %s\n", shown, reason.c_str());
-    return false;
+    if (inputs.exists(path)) text += "\nCannot open " + shown + ": " + opened.message() + "\n";
+    return dos_status::not_found(text);
   }
-  config_reader reader{run, *file};
-  run.index_file_name = read_line(reader).text;
-  run.dirlist_file_name = read_line(reader).text;
-  run.tabs_file_name = derive_tabs_file_name(run.index_file_name);
-  add_drive_entries(run, read_line(reader));
-  add_directory_lines(reader);
-  for (int line : file->lossy_lines())
-    note_config_warning(run, line, lossy_line_text);
+  config_reader reader{report, *file};
+  config.index_file_name = read_line(reader).text;
+  config.dirlist_file_name = read_line(reader).text;
+  config.tabs_file_name = derive_tabs_file_name(config.index_file_name);
+  add_drive_entries(config, capacity, read_line(reader));
+  add_directory_lines(reader, capacity, config);
+  for (int line : file->lossy_lines()) report.warn(line, lossy_line_text);
   // Names and entries from a file read only in part are not to be used.
-  if (file->failed()) {
-    run.dos.print("Cannot read %s: %s; nothing was written\n", shown,
-                  file->error_reason().c_str());
-    return false;
-  }
-  return true;
+  if (!file->status().ok())
+    return dos_status::io_error("Cannot read " + shown + ": " + file->status().message() +
+                                "; nothing was written\n");
+  return {};
 }

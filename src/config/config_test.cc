@@ -10,6 +10,24 @@
 
 namespace {
 
+// One run's values around reading a configuration.
+struct config_run {
+  explicit config_run(dos_services& services) : dos(services), report(services.console) {}
+  dos_status read(const char* path) {
+    return read_config(dos.inputs, path, path, capacity, config, report);
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> texts;
+    for (const directory_entry& entry : config.entries) texts.push_back(entry.text);
+    return texts;
+  }
+
+  dos_services& dos;
+  int capacity = dir_table_capacity;
+  configuration config;
+  run_report report;
+};
+
 using namespace std::string_literals;
 
 TEST(TabsFileName, AppendsTToTheBaseName) {
@@ -45,13 +63,13 @@ TEST_P(ReadConfig, FillsNamesAndDirectoryTable) {
   const config_case& c = GetParam();
   temp_drive drive;
   drive.write_file("FILES.CFG", c.bytes);
-  run_state run(drive.dos());
-  ASSERT_TRUE(read_config(run, "files.cfg"));
-  EXPECT_EQ(run.index_file_name, c.index);
-  EXPECT_EQ(run.dirlist_file_name, c.dirlist);
-  EXPECT_EQ(run.tabs_file_name, derive_tabs_file_name(c.index));
-  EXPECT_EQ(run.dir_table, c.entries);
-  EXPECT_FALSE(run.incomplete);
+  config_run run(drive.dos());
+  ASSERT_TRUE(run.read("files.cfg").ok());
+  EXPECT_EQ(run.config.index_file_name, c.index);
+  EXPECT_EQ(run.config.dirlist_file_name, c.dirlist);
+  EXPECT_EQ(run.config.tabs_file_name, derive_tabs_file_name(c.index));
+  EXPECT_EQ(run.entries(), c.entries);
+  EXPECT_FALSE(run.report.incomplete());
   EXPECT_EQ(drive.console_output(), "");
 }
 
@@ -125,14 +143,14 @@ TEST(ReadConfigFile, AUtf8LineReadsAsTheCodePage) {
   const std::string long_utf8 = "t:\\" + std::string(18, 'a') + std::string(40, 'x') + "\xc3\xbc\n";
   drive.write_file("files.cfg", "t:\\\xc3\xbc" "bung.idx\nt:\\\x81" "bung.dir\n\n" + long_utf8 +
                                     "t:\\caf\x65\xcc\x81\\*.*\n");
-  run_state run(drive.dos());
-  ASSERT_TRUE(read_config(run, "files.cfg"));
-  EXPECT_EQ(run.index_file_name, "T:\\\x9a" "BUNG.IDX");  // 437: Ü
-  EXPECT_EQ(run.dirlist_file_name, "T:\\\x81" "BUNG.DIR");  // page bytes as they stand
-  ASSERT_EQ(run.dir_table.size(), 2u);
-  EXPECT_EQ(run.dir_table[0], "T:\\" + std::string(18, 'A') + std::string(40, 'X') + "\x9a");
-  EXPECT_EQ(run.dir_table[1], "T:\\CAF\x90\\*.*");  // NFC: É
-  EXPECT_TRUE(run.warnings.empty());
+  config_run run(drive.dos());
+  ASSERT_TRUE(run.read("files.cfg").ok());
+  EXPECT_EQ(run.config.index_file_name, "T:\\\x9a" "BUNG.IDX");  // 437: Ü
+  EXPECT_EQ(run.config.dirlist_file_name, "T:\\\x81" "BUNG.DIR");  // page bytes as they stand
+  ASSERT_EQ(run.config.entries.size(), 2u);
+  EXPECT_EQ(run.config.entries[0].text, "T:\\" + std::string(18, 'A') + std::string(40, 'X') + "\x9a");
+  EXPECT_EQ(run.config.entries[1].text, "T:\\CAF\x90\\*.*");  // NFC: É
+  EXPECT_TRUE(run.report.warnings_by_line().empty());
 }
 
 // The UTF-8 line and its twin in the code page find the same folder.
@@ -150,29 +168,28 @@ TEST(ReadConfigFile, AUtf8LineAndItsCodePageTwinFindTheSameFolder) {
 
 TEST(ReadConfigFile, MissingFileStopsWithItsNameAsTyped) {
   temp_drive drive;
-  run_state run(drive.dos());
-  EXPECT_FALSE(read_config(run, "nosuch.cfg"));
-  EXPECT_EQ(drive.console_output(), "Configuration file nosuch.cfg not found!");
-  EXPECT_TRUE(run.dir_table.empty());
+  config_run run(drive.dos());
+  EXPECT_EQ(run.read("nosuch.cfg").message(), "Configuration file nosuch.cfg not found!\a");
+  EXPECT_TRUE(run.config.entries.empty());
 }
 
 TEST(ReadConfigFile, DirectoryIsNotAConfigurationFile) {
   temp_drive drive;
   drive.make_dir("FILES.CFG");
-  run_state run(drive.dos());
-  EXPECT_FALSE(read_config(run, "FILES.CFG"));
+  config_run run(drive.dos());
+  EXPECT_FALSE(run.read("FILES.CFG").ok());
 }
 
 TEST(ReadConfigFile, LinesBeyondCapacityAreSkippedWithOneMessage) {
   temp_drive drive;
   drive.write_file("FILES.CFG", "I\nD\nCD\nONE.LST\nTWO.LST\nTHREE.LST\n");
-  run_state run(drive.dos());
-  run.dir_lines_capacity = 3;
-  ASSERT_TRUE(read_config(run, "FILES.CFG"));
-  EXPECT_EQ(run.dir_table, (std::vector<std::string>{"C:\\*.*", "D:\\*.*", "ONE.LST"}));
+  config_run run(drive.dos());
+  run.capacity = 3;
+  ASSERT_TRUE(run.read("FILES.CFG").ok());
+  EXPECT_EQ(run.entries(), (std::vector<std::string>{"C:\\*.*", "D:\\*.*", "ONE.LST"}));
   EXPECT_EQ(drive.console_output(),
             "2 directory lines skipped: the directory table is full\r\n");
-  EXPECT_TRUE(run.incomplete);
+  EXPECT_TRUE(run.report.incomplete());
 }
 
 }  // namespace

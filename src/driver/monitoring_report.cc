@@ -13,13 +13,13 @@ struct monitoring_report::document {
 namespace {
 
 // DOS text is the code page's bytes; JSON is UTF-8.
-std::string utf8(dos_system& dos, const std::string& dos_text) {
-  return dos.code_page().to_utf8(dos_text);
+std::string utf8(const dos_services& dos, const std::string& dos_text) {
+  return dos.code_page.to_utf8(dos_text);
 }
 
 }  // namespace
 
-monitoring_report::monitoring_report(dos_system& dos, int argc, const char* const* argv,
+monitoring_report::monitoring_report(dos_services& dos, int argc, const char* const* argv,
                                      bool kept)
     : dos_(dos), started_ms_(dos_clock_ms()) {
   if (!kept) return;
@@ -35,10 +35,10 @@ monitoring_report::monitoring_report(dos_system& dos, int argc, const char* cons
   for (int i = 1; i < argc; ++i) report["arguments"].push_back(argv[i]);
   report["drives"] = json::object();
   for (int drive = 0; drive < 26; ++drive) {
-    const std::string root = dos.drive_root(drive);
+    const std::string root = dos.drives.drive_root(drive);
     if (!root.empty()) report["drives"][std::string(1, static_cast<char>('A' + drive))] = root;
   }
-  report["code_page"] = dos.code_page().number();
+  report["code_page"] = dos.code_page.number();
   report["entries"] = json::array();
   report["files"] = {{"in_table", 0}, {"left_out", 0}};
   report["offline"] = nullptr;
@@ -76,22 +76,24 @@ void monitoring_report::set_offline(const std::string& fms_file, const char* pas
 
 void monitoring_report::add_output(const std::string& name) {
   if (!document_) return;
-  const int64_t size = dos_.file_size(name.c_str());
+  int64_t size = 0;
+  const bool sized = dos_.inputs.file_size(name.c_str(), size).ok();
   document_->value["outputs"].push_back(
-      {{"name", utf8(dos_, name)}, {"bytes", size < 0 ? json(nullptr) : json(size)}});
+      {{"name", utf8(dos_, name)}, {"bytes", sized ? json(size) : json(nullptr)}});
 }
 
-void monitoring_report::take_run(const run_state& run) {
+void monitoring_report::take_run(const file_table& table, const run_report& run) {
   if (!document_) return;
   json& report = document_->value;
-  report["files"] = {{"in_table", run.file_count}, {"left_out", run.files_left_out}};
-  for (const run_state::config_warning& warning : run.warnings)
+  report["files"] = {{"in_table", table.count()}, {"left_out", table.left_out()}};
+  for (const run_report::warning& warning : run.warnings_by_line())
     report["warnings"].push_back({{"line", warning.line}, {"text", utf8(dos_, warning.text)}});
-  for (const std::string& problem : run.problems) report["problems"].push_back(utf8(dos_, problem));
+  for (const std::string& problem : run.problems())
+    report["problems"].push_back(utf8(dos_, problem));
 }
 
-bool monitoring_report::write(const std::string& where, int exit_status, std::string& reason) {
-  if (!document_) return true;
+dos_status monitoring_report::write(const std::string& where, int exit_status) {
+  if (!document_) return {};
   json& report = document_->value;
   report["exit_status"] = exit_status;
   report["duration_seconds"] = static_cast<double>(dos_clock_ms() - started_ms_) / 1000.0;
@@ -99,13 +101,17 @@ bool monitoring_report::write(const std::string& where, int exit_status, std::st
   const std::string text = report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   if (where == "-") {
     write_plain_error(text);
-    return true;
+    return {};
   }
   std::string path = where;
-  if (where.starts_with("/") && !dos_.dos_path_of_host(where.c_str(), path, reason)) return false;
-  std::unique_ptr<dos_output_file> file =
-      dos_.create_output(path.c_str(), dos_file_mode::binary, reason);
-  if (!file) return false;
+  if (where.starts_with("/")) {
+    if (dos_status found = dos_.drives.dos_path_of_host(where.c_str(), path); !found.ok())
+      return found;
+  }
+  std::unique_ptr<dos_output_file> file;
+  if (dos_status created = dos_.outputs.create(path.c_str(), dos_file_mode::binary, file);
+      !created.ok())
+    return created;
   file->write(text.data(), text.size());
-  return file->close(reason);
+  return file->close();
 }

@@ -7,13 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "run_state.h"
+#include "collect/file_table.h"
+#include "platform/dos.h"
+#include "report.h"
 
 class monitoring_report {
  public:
   // Starts the clock and takes the command line and the drive map; one
   // not `kept` takes nothing and writes nothing.
-  monitoring_report(dos_system& dos, int argc, const char* const* argv, bool kept);
+  monitoring_report(dos_services& dos, int argc, const char* const* argv, bool kept);
   ~monitoring_report();
   monitoring_report(const monitoring_report&) = delete;
   monitoring_report& operator=(const monitoring_report&) = delete;
@@ -28,16 +30,16 @@ class monitoring_report {
   void set_offline(const std::string& fms_file, const char* pass, int64_t offline,
                    int64_t replaced, int64_t deleted);
   void add_output(const std::string& name);
-  // The file table, the warnings and the problems of the run.
-  void take_run(const run_state& run);
+  // The file table's counts, the warnings and the problems of the run.
+  void take_run(const file_table& table, const run_report& run);
 
   // The report, replaced whole as outputs are, or on standard error for
-  // "-". False, with the reason, when it cannot be written.
-  bool write(const std::string& where, int exit_status, std::string& reason);
+  // "-".
+  dos_status write(const std::string& where, int exit_status);
 
  private:
   struct document;
-  dos_system& dos_;
+  dos_services& dos_;
   std::unique_ptr<document> document_;
   int64_t started_ms_;
 };

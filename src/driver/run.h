@@ -5,4 +5,4 @@
 // One whole run for the command line; returns the exit status: 0 when
 // everything was done, 1 when the run could not start, 2 when it finished
 // but left something undone.
-int run_tarvolin(dos_system& dos, int argc, const char* const* argv);
+int run_tarvolin(dos_services& dos, int argc, const char* const* argv);

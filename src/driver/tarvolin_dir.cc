@@ -44,12 +44,11 @@ std::string entry_line(const dos_code_page& page, const dos_folder_entry& entry,
 
 // The argument as a run would take it from a configuration line: in the
 // code page, a-z upper-cased; or a host path.
-bool dos_spec_of(dos_system& dos, const char* argument, std::string& spec,
-                 std::string& reason) {
-  if (argument[0] == '/') return dos.dos_path_of_host(argument, spec, reason);
-  if (!dos.code_page().from_utf8(argument, spec, reason)) return false;
-  upper_case(spec.data());
-  return true;
+dos_status dos_spec_of(const dos_services& dos, const char* argument, std::string& spec) {
+  if (argument[0] == '/') return dos.drives.dos_path_of_host(argument, spec);
+  dos_status read = dos.code_page.from_utf8(argument, spec);
+  if (read.ok()) upper_case(spec.data());
+  return read;
 }
 
 int fail(const std::string& what, const std::string& reason) {
@@ -58,17 +57,17 @@ int fail(const std::string& what, const std::string& reason) {
 }
 
 // What was written to standard output decides the status.
-int written(dos_system& dos, const std::string& text) {
-  dos.write_plain(text);
-  const std::string failure = dos.console_failure();
-  if (failure.empty()) return 0;
-  write_plain_error("tarvolin-dir: standard output: " + failure + "\n");
+int written(dos_console& console, const std::string& text) {
+  console.write_plain(text);
+  const dos_status failure = console.failure();
+  if (failure.ok()) return 0;
+  write_plain_error("tarvolin-dir: standard output: " + failure.message() + "\n");
   return 2;
 }
 
 }  // namespace
 
-int run_tarvolin_dir(dos_system& dos, int argc, const char* const* argv) {
+int run_tarvolin_dir(dos_services& dos, int argc, const char* const* argv) {
   enum { long_form_option = 'l', help_option = 'h', version_option = 'V', names_option = 256 };
   static const std::vector<dos_option> options = {
       {nullptr, 'l', long_form_option, false},
@@ -77,36 +76,37 @@ int run_tarvolin_dir(dos_system& dos, int argc, const char* const* argv) {
       {"names", 0, names_option, true},
   };
   dos_command_line line;
-  std::string error;
-  if (!read_command_line(argc, argv, options, line, error) || line.arguments.size() > 1) {
-    if (error.empty()) error = "one path at most";
-    write_plain_error("tarvolin-dir: " + error + "\nTry 'tarvolin-dir --help'.\n");
+  dos_status read = read_command_line(argc, argv, options, line);
+  if (read.ok() && line.arguments.size() > 1) read = dos_status::invalid("one path at most");
+  if (!read.ok()) {
+    write_plain_error("tarvolin-dir: " + read.message() + "\nTry 'tarvolin-dir --help'.\n");
     return 1;
   }
   bool long_form = false;
   for (const dos_command_line::given_option& option : line.options) {
-    if (option.id == help_option) return written(dos, usage_text);
+    if (option.id == help_option) return written(dos.console, usage_text);
     if (option.id == version_option)
-      return written(dos, "tarvolin-dir (TARVOLIN) V" TARVOLIN_VERSION "\n" +
+      return written(dos.console, "tarvolin-dir (TARVOLIN) V" TARVOLIN_VERSION "\n" +
                               std::string(tarvolin_copyright));
     long_form = long_form || option.id == long_form_option;
     dos_naming naming;
     if (option.id != names_option) continue;
-    if (!read_naming(option.value, naming))
-      return fail("--names=" + option.value,
-                  "the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, dosbox "
-                  "or tarvolin");
-    dos.name_all_drives(naming);
+    if (dos_status known = read_naming(option.value, naming); !known.ok())
+      return fail("--names=" + option.value, known.message());
+    dos.drives.name_all(naming);
   }
   const char* given = line.arguments.empty() ? nullptr : line.arguments[0].c_str();
   std::string spec = ".";
-  std::string reason;
-  if (given != nullptr && !dos_spec_of(dos, given, spec, reason)) return fail(given, reason);
+  if (given != nullptr) {
+    if (dos_status formed = dos_spec_of(dos, given, spec); !formed.ok())
+      return fail(given, formed.message());
+  }
   std::vector<dos_folder_entry> entries;
   const std::string shown = given != nullptr ? given : ".";
-  if (!dos.list_folder(spec.c_str(), entries, reason)) return fail(shown, reason);
+  if (dos_status listed = dos.search.list_folder(spec.c_str(), entries); !listed.ok())
+    return fail(shown, listed.message());
   std::string text;
   for (const dos_folder_entry& entry : entries)
-    text += entry_line(dos.code_page(), entry, long_form);
-  return written(dos, text);
+    text += entry_line(dos.code_page, entry, long_form);
+  return written(dos.console, text);
 }

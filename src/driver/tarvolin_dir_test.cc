@@ -47,9 +47,9 @@ class TarvolinDir : public ::testing::Test {
   std::vector<std::string> found_by_search(const char* spec) {
     std::vector<std::string> names;
     dos_find find;
-    for (bool more = drive.dos().find_first(spec, dos_attribute_ordinary, find);
-         more; more = drive.dos().find_next(find))
-      names.push_back(drive.dos().code_page().to_utf8(find.name));
+    for (bool more = drive.dos().search.find_first(spec, find); more;
+         more = drive.dos().search.find_next(find))
+      names.push_back(drive.dos().code_page.to_utf8(find.name()));
     return names;
   }
 

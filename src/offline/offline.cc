@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "collect/file_table.h"
-#include "report.h"
 #include "text.h"
 
 namespace {
@@ -23,43 +21,44 @@ constexpr char skip_flag = '.';  // at record_length - 3: not a file record
 // Records are read a block at a time, whole records only.
 constexpr int64_t block_size = 65536;
 
-// The full path, or the text as given when none can be formed.
-bool full_path_or_given(dos_system& dos, const char* path, std::string& out,
-                        std::string* reason = nullptr) {
-  if (dos.full_path(path, out, reason)) return true;
-  out = path;
-  return false;
-}
-
 // One pass over an open FMS file.
 struct fms_pass {
-  run_state& run;
   const std::string& path;
   dos_binary_file& file;
   int record_length;
-  // The slots sorted before the pass: only these are looked up.
+  // The names collected before the pass: only these are looked up.
   const online_names& online;
-  int directory_number;
   int lock_wait_ms;
-  // After a scan that was not whole: the offline list as the last whole
-  // run left it, from the marks alone, and the file only read.
-  bool listing_only = false;
-  int64_t offline_count = 0;
+  dos_console& console;
+  file_table& table;
+  run_report& report;
+  offline_result result = {};
   int spinner_index = 0;
   // Each mark written, as "NAME (deleted)", to say where it went if the
   // file at the path turns out to be another.
   std::vector<std::string> marks_written = {};
 };
 
+// What a record says of its file, and what the table says.
+struct record_view {
+  bool is_file;  // no skip byte
+  char name[name_length_max + 1];
+  bool online;
+};
+
 // The name ends at the first space or NUL; a name area with no space gives
 // its first 12 bytes.
-void take_name(const char* record, char (&name)[name_length_max + 1]) {
+record_view view_record(const fms_pass& pass, const char* record) {
+  record_view view = {};
+  view.is_file = record[pass.record_length - 3] != skip_flag;
+  if (!view.is_file) return view;
   int length = 0;
-  while (length < name_length_max && record[length] != ' ' &&
-         record[length] != '\0')
+  while (length < name_length_max && record[length] != ' ' && record[length] != '\0')
     ++length;
-  std::memcpy(name, record, static_cast<size_t>(length));
-  name[length] = '\0';
+  std::memcpy(view.name, record, static_cast<size_t>(length));
+  view.name[length] = '\0';
+  view.online = pass.online.contains(view.name);
+  return view;
 }
 
 // The mark a record should have, or 0 when it keeps the one it has.
@@ -68,9 +67,9 @@ char new_mark(const char* record, bool online) {
   return record[mark_offset] == mark_online ? mark_offline : 0;
 }
 
-void count_offline(fms_pass& pass, const char* name) {
-  ++pass.offline_count;
-  append_file_record(pass.run, name, pass.directory_number);
+void count_offline(fms_pass& pass, const char* name, int number) {
+  ++pass.result.offline;
+  pass.table.append(name, number);
 }
 
 std::string seconds_text(int ms) {
@@ -79,55 +78,46 @@ std::string seconds_text(int ms) {
   return text;
 }
 
-bool stop_pass(fms_pass& pass, const char* doing, int64_t offset,
-               const std::string& reason) {
-  report_problem(pass.run,
-                 "Cannot %s %s at byte %lld: %s; the offline pass stopped there",
-                 doing, pass.path.c_str(), static_cast<long long>(offset),
-                 reason.c_str());
+bool stop_pass(fms_pass& pass, const char* doing, int64_t offset, const std::string& reason) {
+  pass.report.problem("Cannot %s %s at byte %lld: %s; the offline pass stopped there", doing,
+                      pass.path.c_str(), static_cast<long long>(offset), reason.c_str());
+  pass.result.stopped = true;
   return false;
 }
 
 // A file record is offline unless its name was collected; a mark that
 // says otherwise is set right, by writing that one byte alone. What it has
-// to say goes into `said`, for after the lock. False when the pass must
-// stop.
-bool settle_record(fms_pass& pass, const char* record, int64_t offset,
-                   std::string& said) {
-  run_state& run = pass.run;
-  if (record[pass.record_length - 3] == skip_flag) return true;
-  char name[name_length_max + 1];
-  take_name(record, name);
-  const bool online = is_online(pass.online, name);
-  const char mark = new_mark(record, online);
+// to say goes into `said`, for after the lock.
+dos_status settle_record(fms_pass& pass, const char* record, int64_t offset, std::string& said) {
+  const record_view view = view_record(pass, record);
+  if (!view.is_file) return {};
+  const char mark = new_mark(record, view.online);
   if (mark != 0) {
     // A mark goes only into the file that the FMS path names now.
-    if (!pass.file.still_at_its_path() ||
-        !pass.file.write_inside(offset + mark_offset, &mark, 1))
-      return false;
-    pass.marks_written.push_back(name + std::string(online ? " (replaced)" : " (deleted)"));
+    dos_status written = pass.file.still_at_its_path();
+    if (written.ok()) written = pass.file.write_inside(offset + mark_offset, &mark, 1);
+    if (!written.ok()) return written;
+    pass.marks_written.push_back(view.name +
+                                 std::string(view.online ? " (replaced)" : " (deleted)"));
     char line[64];
-    std::snprintf(line, sizeof line, online ? "File replaced: %12.12s\n"
-                                            : "File deleted:  %12.12s\n",
-                  record);
+    std::snprintf(line, sizeof line,
+                  view.online ? "File replaced: %12.12s\n" : "File deleted:  %12.12s\n", record);
     said = line;
-    ++(online ? run.replaced_count : run.deleted_count);
+    ++(view.online ? pass.result.replaced : pass.result.deleted);
   }
-  if (!online) count_offline(pass, name);
-  return true;
+  if (!view.online) count_offline(pass, view.name, pass.result.number);
+  return {};
 }
 
 // Waits for another program's lock on the record, saying so once the wait
 // has lasted a second.
-dos_lock_result lock_record(fms_pass& pass, int64_t offset, size_t length) {
+dos_status lock_record(fms_pass& pass, int64_t offset, size_t length) {
   constexpr int quiet_wait_ms = 1000;
   const int quiet = std::min(quiet_wait_ms, pass.lock_wait_ms);
-  dos_lock_result result = pass.file.lock_region(offset, length, quiet);
-  if (result != dos_lock_result::held_by_another || quiet == pass.lock_wait_ms)
-    return result;
-  dos_system& dos = pass.run.dos;
-  if (!dos.console_at_line_start()) dos.print("\n");
-  dos.print("Waiting at most %s seconds for another program's lock on the "
+  dos_status locked = pass.file.lock_region(offset, length, quiet);
+  if (!locked.is(dos_status::kind::busy) || quiet == pass.lock_wait_ms) return locked;
+  pass.console.start_line();
+  pass.console.print("Waiting at most %s seconds for another program's lock on the "
             "record at byte %lld of %s\n",
             seconds_text(pass.lock_wait_ms).c_str(),
             static_cast<long long>(offset), pass.path.c_str());
@@ -141,79 +131,77 @@ dos_lock_result lock_record(fms_pass& pass, int64_t offset, size_t length) {
 // console nobody reads cannot keep it.
 bool settle_record_now(fms_pass& pass, int64_t offset) {
   const size_t length = static_cast<size_t>(pass.record_length);
-  switch (lock_record(pass, offset, length)) {
-    case dos_lock_result::locked:
-      break;
-    case dos_lock_result::held_by_another:
-      return stop_pass(pass, "lock", offset,
-                       "another program held the record for " +
-                           seconds_text(pass.lock_wait_ms) + " seconds");
-    case dos_lock_result::failed:
-      return stop_pass(pass, "lock", offset, pass.file.error_reason());
-  }
+  dos_status locked = lock_record(pass, offset, length);
+  if (locked.is(dos_status::kind::busy))
+    return stop_pass(pass, "lock", offset,
+                     "another program held the record for " + seconds_text(pass.lock_wait_ms) +
+                         " seconds");
+  if (!locked.ok()) return stop_pass(pass, "lock", offset, locked.message());
   char record[record_length_max];
-  const long got = pass.file.read_at(offset, record, length);
+  size_t got = 0;
   std::string said;
   const char* failed = nullptr;
-  std::string reason;
-  if (got < 0) {
+  dos_status status = pass.file.read_at(offset, record, length, got);
+  if (!status.ok()) {
     failed = "read";
-  } else if (got < static_cast<long>(length)) {
+  } else if (got < length) {
     failed = "mark";
-    reason = "another program shortened the file: the record is no longer whole";
-  } else if (!settle_record(pass, record, offset, said)) {
+    status = dos_status::io_error(
+        "another program shortened the file: the record is no longer whole");
+  } else if (status = settle_record(pass, record, offset, said); !status.ok()) {
     failed = "write";
   }
   pass.file.unlock_region(offset, length);
-  if (failed != nullptr)
-    return stop_pass(pass, failed, offset, reason.empty() ? pass.file.error_reason() : reason);
-  pass.run.dos.print("%s", said.c_str());
+  if (failed != nullptr) return stop_pass(pass, failed, offset, status.message());
+  pass.console.print("%s", said.c_str());
   return true;
 }
 
 // The block's copy says whether the mark may need to change; only then is
 // the record read again. False when the pass must stop.
-bool visit_record(fms_pass& pass, const char* record, int64_t offset) {
-  spinner_step(pass.run.dos, pass.spinner_index);
-  if (record[pass.record_length - 3] == skip_flag) return true;
-  char name[name_length_max + 1];
-  take_name(record, name);
-  const bool online = is_online(pass.online, name);
-  if (pass.listing_only) {
-    if (!online && record[mark_offset] == mark_offline) count_offline(pass, name);
-    return true;
-  }
-  if (new_mark(record, online) != 0) return settle_record_now(pass, offset);
-  if (!online) count_offline(pass, name);
+bool mark_record(fms_pass& pass, const char* record, int64_t offset) {
+  spinner_step(pass.console, pass.spinner_index);
+  const record_view view = view_record(pass, record);
+  if (!view.is_file) return true;
+  if (new_mark(record, view.online) != 0) return settle_record_now(pass, offset);
+  if (!view.online) count_offline(pass, view.name, pass.result.number);
   return true;
 }
 
+// The offline list as the last whole run left it, from the marks alone.
+bool list_record(fms_pass& pass, const char* record, int64_t /*offset*/) {
+  spinner_step(pass.console, pass.spinner_index);
+  const record_view view = view_record(pass, record);
+  if (view.is_file && !view.online && record[mark_offset] == mark_offline)
+    count_offline(pass, view.name, pass.result.number);
+  return true;
+}
+
+using record_visit = bool (*)(fms_pass& pass, const char* record, int64_t offset);
+
 // Reads records first .. end - 1 into the block; false, reported, unless
 // every byte of them arrived.
-bool read_block(fms_pass& pass, std::vector<char>& block, int64_t first,
-                int64_t end) {
+bool read_block(fms_pass& pass, std::vector<char>& block, int64_t first, int64_t end) {
   const int64_t offset = first * pass.record_length;
-  const int64_t wanted = (end - first) * pass.record_length;
-  const long got =
-      pass.file.read_at(offset, block.data(), static_cast<size_t>(wanted));
-  if (got == wanted) return true;
-  const std::string reason = got < 0 ? pass.file.error_reason()
-                                     : "the file ended after " +
-                                           std::to_string(got) + " of " +
-                                           std::to_string(wanted) + " bytes";
+  const auto wanted = static_cast<size_t>((end - first) * pass.record_length);
+  size_t got = 0;
+  const dos_status status = pass.file.read_at(offset, block.data(), wanted, got);
+  if (status.ok() && got == wanted) return true;
+  const std::string reason = !status.ok() ? status.message()
+                                          : "the file ended after " + std::to_string(got) +
+                                                " of " + std::to_string(wanted) + " bytes";
   return stop_pass(pass, "read", offset, reason);
 }
 
 // From the last record to the first, serving each from a block read
 // backwards; a partial record at the end is never touched. False when the
 // pass stopped, after its report.
-bool visit_records(fms_pass& pass) {
-  const int64_t length = pass.file.length();
-  if (length < 0) {
-    report_problem(
-        pass.run,
-        "Cannot get the length of %s: %s; the offline pass did not run",
-        pass.path.c_str(), pass.file.error_reason().c_str());
+bool visit_records(fms_pass& pass, record_visit visit) {
+  int64_t length = 0;
+  if (dos_status status = pass.file.length(length); !status.ok()) {
+    pass.report.problem("Cannot get the length of %s: %s; the offline pass did not run",
+                        pass.path.c_str(), status.message().c_str());
+    pass.result.stopped = true;
     return false;
   }
   const int64_t record_length = pass.record_length;
@@ -226,7 +214,7 @@ bool visit_records(fms_pass& pass) {
     if (!read_block(pass, block, first, end)) return false;
     for (int64_t i = end - 1; i >= first; --i) {
       const char* record = block.data() + (i - first) * record_length;
-      if (!visit_record(pass, record, i * record_length)) return false;
+      if (!visit(pass, record, i * record_length)) return false;
     }
     end = first;
   }
@@ -235,8 +223,7 @@ bool visit_records(fms_pass& pass) {
 
 }  // namespace
 
-bool read_record_length(const char* width, int& record_length,
-                        std::string& message) {
+dos_status read_record_length(const char* width, int& record_length) {
   const char* p = width;
   while (*p == ' ' || *p == '\t') ++p;
   const bool negative = *p == '-';
@@ -249,30 +236,30 @@ bool read_record_length(const char* width, int& record_length,
     if (value <= record_length_max) value = value * 10 + (*p - '0');
   const bool has_digits = p > digits;
   while (*p == ' ' || *p == '\t') ++p;
-  if (!has_digits || *p != '\0') {
-    message = "Width \"" + std::string(width) + "\" is not a number";
-    return false;
-  }
+  if (!has_digits || *p != '\0')
+    return dos_status::invalid("Width \"" + std::string(width) + "\" is not a number");
 
   const int64_t length = (negative ? -value : value) + width_offset;
-  if (length < record_length_min || length > record_length_max) {
-    message = "Width " + std::string(width) + " is out of range: it must be " +
-              std::to_string(record_length_min - width_offset) + " to " +
-              std::to_string(record_length_max - width_offset);
-    return false;
-  }
+  if (length < record_length_min || length > record_length_max)
+    return dos_status::invalid("Width " + std::string(width) + " is out of range: it must be " +
+                               std::to_string(record_length_min - width_offset) + " to " +
+                               std::to_string(record_length_max - width_offset));
   record_length = static_cast<int>(length);
-  return true;
+  return {};
 }
 
-void prepare_offline(run_state& run, const char* fms_file,
-                     const char* macro_file, offline_setup& setup) {
-  setup.fms_path_formed = full_path_or_given(run.dos, fms_file, setup.fms_path,
-                                             &setup.fms_path_problem);
+offline_setup prepare_offline(const dos_drives& drives, const char* fms_file,
+                              const char* macro_file, int record_length) {
+  offline_setup setup;
+  setup.record_length = record_length;
+  // The text as given where no full path can be formed.
+  setup.fms_path_status = drives.full_path(fms_file, setup.fms_path);
+  if (!setup.fms_path_status.ok()) setup.fms_path = fms_file;
   std::string macro_path;
-  full_path_or_given(run.dos, macro_file, macro_path);
+  if (!drives.full_path(macro_file, macro_path).ok()) macro_path = macro_file;
   upper_case(macro_path.data());
   setup.entry_text = "M! " + macro_path;
+  return setup;
 }
 
 namespace {
@@ -280,58 +267,53 @@ namespace {
 // Another program may have put another file at the path while the pass
 // marked: then the marks are in a file that is no longer there.
 void report_marks_elsewhere(fms_pass& pass) {
-  if (pass.marks_written.empty() || pass.file.still_at_its_path()) return;
+  if (pass.marks_written.empty() || pass.file.still_at_its_path().ok()) return;
   std::string marks;
-  for (const std::string& mark : pass.marks_written)
-    marks += (marks.empty() ? "" : ", ") + mark;
-  report_problem(pass.run,
-                 "%s is no longer the file the offline pass marked: another program "
-                 "replaced or removed it, so these %zu marks went into a file that is "
-                 "no longer there: %s",
-                 pass.path.c_str(), pass.marks_written.size(), marks.c_str());
+  for (const std::string& mark : pass.marks_written) marks += (marks.empty() ? "" : ", ") + mark;
+  pass.report.problem("%s is no longer the file the offline pass marked: another program "
+                      "replaced or removed it, so these %zu marks went into a file that is "
+                      "no longer there: %s",
+                      pass.path.c_str(), pass.marks_written.size(), marks.c_str());
 }
 
-int64_t visit_fms_file(run_state& run, const offline_setup& setup, int number,
-                       bool listing_only) {
-  std::string reason = setup.fms_path_problem;
+// The entry first, so that its number is there however the pass goes.
+offline_result visit_fms_file(const offline_setup& setup, bool update, record_visit visit,
+                              dos_inputs& inputs, dos_console& console, file_table& table,
+                              directory_list& list, run_report& report) {
+  offline_result result;
+  result.number = list.append(setup.entry_text);
+  const char* path = setup.fms_path.c_str();
+  if (setup.fms_path_status.ok()) inputs.protect(path);
+  dos_status opened = setup.fms_path_status;
   std::unique_ptr<dos_binary_file> file;
-  if (setup.fms_path_formed)
-    file = listing_only ? run.dos.open_binary_read(setup.fms_path.c_str(), reason)
-                        : run.dos.open_binary_update(setup.fms_path.c_str(), reason);
-  if (!file) {
-    report_problem(run, "Cannot open %s: %s; the offline pass did not run",
-                   setup.fms_path.c_str(), reason.c_str());
-    return 0;
+  if (opened.ok())
+    opened = update ? inputs.open_binary_update(path, file) : inputs.open_binary_read(path, file);
+  if (!opened.ok()) {
+    report.problem("Cannot open %s: %s; the offline pass did not run", path,
+                   opened.message().c_str());
+    result.stopped = true;
+    return result;
   }
-
-  const online_names online(run, run.file_count);
-  fms_pass pass{run,
-                setup.fms_path,
-                *file,
-                setup.record_length,
-                online,
-                number,
-                setup.lock_wait_ms,
-                listing_only};
-  const bool completed = visit_records(pass);
+  const online_names online(table);
+  fms_pass pass{setup.fms_path, *file, setup.record_length, online, setup.lock_wait_ms,
+                console, table, report, result};
+  const bool completed = visit_records(pass, visit);
   report_marks_elsewhere(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.
-  if (!file->close() && completed)
-    report_problem(run, "Cannot close %s: %s", setup.fms_path.c_str(),
-                   file->error_reason().c_str());
-  return pass.offline_count;
+  if (dos_status closed = file->close(); !closed.ok() && completed)
+    report.problem("Cannot close %s: %s", path, closed.message().c_str());
+  return pass.result;
 }
 
 }  // namespace
 
-bool measure_fms_file(run_state& run, const offline_setup& setup, fms_shape& shape) {
-  std::string reason;
-  if (!setup.fms_path_formed) return false;
-  std::unique_ptr<dos_binary_file> file = run.dos.open_binary_read(setup.fms_path.c_str(), reason);
-  if (!file) return false;
-  shape.length = file->length();
-  if (shape.length < 0) return false;
+dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, fms_shape& shape) {
+  if (!setup.fms_path_status.ok()) return setup.fms_path_status;
+  std::unique_ptr<dos_binary_file> file;
+  if (dos_status opened = inputs.open_binary_read(setup.fms_path.c_str(), file); !opened.ok())
+    return opened;
+  if (dos_status status = file->length(shape.length); !status.ok()) return status;
   const int64_t record_length = setup.record_length;
   shape.records = shape.length / record_length;
   shape.left_over = shape.length % record_length;
@@ -339,9 +321,11 @@ bool measure_fms_file(run_state& run, const offline_setup& setup, fms_shape& sha
   std::vector<char> block(static_cast<size_t>(block_records * record_length));
   for (int64_t first = 0; first < shape.records; first += block_records) {
     const int64_t count = std::min(block_records, shape.records - first);
-    const int64_t wanted = count * record_length;
-    if (file->read_at(first * record_length, block.data(), static_cast<size_t>(wanted)) != wanted)
-      return false;
+    const auto wanted = static_cast<size_t>(count * record_length);
+    size_t got = 0;
+    dos_status status = file->read_at(first * record_length, block.data(), wanted, got);
+    if (status.ok() && got != wanted) status = dos_status::io_error("the file ended early");
+    if (!status.ok()) return status;
     for (int64_t i = 0; i < count; ++i) {
       const char* record = block.data() + i * record_length;
       if (record[record_length - 3] == skip_flag) continue;
@@ -350,9 +334,11 @@ bool measure_fms_file(run_state& run, const offline_setup& setup, fms_shape& sha
     }
   }
   char last = 0;
+  size_t got = 0;
   shape.ends_with_eof_mark = shape.left_over == 1 &&
-                             file->read_at(shape.length - 1, &last, 1) == 1 && last == '\x1a';
-  return true;
+                             file->read_at(shape.length - 1, &last, 1, got).ok() && got == 1 &&
+                             last == '\x1a';
+  return {};
 }
 
 bool width_misfits(const fms_shape& shape) {
@@ -360,19 +346,22 @@ bool width_misfits(const fms_shape& shape) {
   return !whole && shape.marked * 10 < shape.file_records * 9;
 }
 
-int64_t offline_pass(run_state& run, const offline_setup& setup, int number) {
-  return visit_fms_file(run, setup, number, false);
+offline_result offline_pass(const offline_setup& setup, dos_inputs& inputs,
+                            dos_console& console, file_table& table, directory_list& list,
+                            run_report& report) {
+  return visit_fms_file(setup, true, mark_record, inputs, console, table, list, report);
 }
 
-int64_t list_offline_files(run_state& run, const offline_setup& setup,
-                           int number) {
-  return visit_fms_file(run, setup, number, true);
+offline_result list_offline_files(const offline_setup& setup, dos_inputs& inputs,
+                                  dos_console& console, file_table& table,
+                                  directory_list& list, run_report& report) {
+  return visit_fms_file(setup, false, list_record, inputs, console, table, list, report);
 }
 
-void spinner_step(dos_system& dos, int& spinner_index) {
+void spinner_step(dos_console& console, int& spinner_index) {
   static constexpr char spinner[] = {'-', '\\', '|', '/'};
   // One step per FMS record: too many to format each.
   const char step[2] = {spinner[spinner_index], '\b'};
-  dos.show_progress(step, sizeof step);
+  console.show_progress(step, sizeof step);
   spinner_index = (spinner_index + 1) % 4;
 }

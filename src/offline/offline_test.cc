@@ -27,37 +27,47 @@ constexpr int mark_offset = fms_mark_offset;
 
 // A run whose file table holds the on-line names, sorted, after two
 // configured directory entries, so the offline entry gets number 3.
-void start_run(run_state& run, const std::vector<const char*>& online) {
-  run.dir_table = {"C:\\", "D:\\"};
-  for (const char* name : online) append_file_record(run, name, 1);
-  sort_file_table(run);
+// One run's values around the pass.
+struct offline_run {
+  explicit offline_run(dos_services& services) : dos(services), report(services.console) {}
+  dos_services& dos;
+  file_table table;
+  directory_list list;
+  run_report report;
+  offline_result result;  // of the last pass
+};
+
+void start_run(offline_run& run, const std::vector<const char*>& online) {
+  run.list.append("C:\\");
+  run.list.append("D:\\");
+  for (const char* name : online) run.table.append(name, 1);
+  run.table.sort();
 }
 
 int record_length_of(const char* width) {
   int record_length = 0;
-  std::string message;
-  EXPECT_TRUE(read_record_length(width, record_length, message)) << width;
+  EXPECT_TRUE(read_record_length(width, record_length).ok()) << width;
   return record_length;
 }
 
 // What the driver does around the pass.
-int64_t run_pass(run_state& run, const char* fms_file, const char* width = "0",
+int64_t run_pass(offline_run& run, const char* fms_file, const char* width = "0",
                  int lock_wait_ms = 10000) {
-  offline_setup setup;
-  prepare_offline(run, fms_file, "T:\\OFFLINE.MAC", setup);
-  setup.record_length = record_length_of(width);
+  offline_setup setup =
+      prepare_offline(run.dos.drives, fms_file, "T:\\OFFLINE.MAC", record_length_of(width));
   setup.lock_wait_ms = lock_wait_ms;
-  run.dir_table.push_back(setup.entry_text);
-  return offline_pass(run, setup, run.dir_count());
+  run.result =
+      offline_pass(setup, run.dos.inputs, run.dos.console, run.table, run.list, run.report);
+  return run.result.offline;
 }
 
 // Names of the records from slot `first` on, each checked to carry the
 // offline entry's number.
-std::vector<std::string> appended_names(const run_state& run, int first) {
+std::vector<std::string> appended_names(const offline_run& run, int first) {
   std::vector<std::string> names;
-  for (int slot = first; slot < run.file_count; ++slot) {
-    EXPECT_EQ(run.file_table[slot]->directory_number, 3);
-    names.push_back(run.file_table[slot]->name);
+  for (int slot = first; slot < run.table.count(); ++slot) {
+    EXPECT_EQ(run.table.at(slot).directory_number, 3);
+    names.push_back(run.table.at(slot).name);
   }
   return names;
 }
@@ -109,7 +119,7 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
     for (const row& r : rows) {
       SCOPED_TRACE(std::string(r.title) + ", width " + width);
       temp_drive drive;
-      run_state run(drive.dos());
+      offline_run run(drive.dos());
       start_run(run, online_names);
       const std::string before =
           fms_record(r.name_area, r.mark, record_length_of(width), r.skip);
@@ -129,13 +139,13 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
       }
       EXPECT_EQ(drive.read_file("FILES.FMS"), after);
       EXPECT_EQ(drive.console_output(), console);
-      EXPECT_EQ(run.replaced_count, r.expected == replaced ? 1 : 0);
-      EXPECT_EQ(run.deleted_count, r.expected == deleted ? 1 : 0);
+      EXPECT_EQ(run.result.replaced, r.expected == replaced ? 1 : 0);
+      EXPECT_EQ(run.result.deleted, r.expected == deleted ? 1 : 0);
       EXPECT_EQ(offline, r.appended ? 1 : 0);
       EXPECT_EQ(appended_names(run, 3),
                 r.appended ? std::vector<std::string>{r.appended}
                            : std::vector<std::string>{});
-      EXPECT_FALSE(run.incomplete);
+      EXPECT_FALSE(run.report.incomplete());
     }
   }
 }
@@ -159,7 +169,7 @@ class OfflineFile : public ::testing::Test {
   };
   std::string fms;
   temp_drive drive;
-  run_state run{drive.dos()};
+  offline_run run{drive.dos()};
 };
 
 TEST_F(OfflineFile, VisitsFromTheLastRecordAndChangesOnlyMarks) {
@@ -174,8 +184,8 @@ TEST_F(OfflineFile, VisitsFromTheLastRecordAndChangesOnlyMarks) {
   expected[3 * 38 + mark_offset] = ' ';
   expected[1 * 38 + mark_offset] = '*';
   EXPECT_EQ(drive.read_file("FILES.FMS"), expected);
-  EXPECT_EQ(run.deleted_count, 2);
-  EXPECT_EQ(run.replaced_count, 1);
+  EXPECT_EQ(run.result.deleted, 2);
+  EXPECT_EQ(run.result.replaced, 1);
   EXPECT_EQ(appended_names(run, 3),
             (std::vector<std::string>{"OLD.ZIP", "GONE.ARJ", "OLD.ZIP"}));
 }
@@ -185,14 +195,14 @@ TEST_F(OfflineFile, SecondPassOverUnchangedFilesChangesNothing) {
   const std::string after_first = drive.read_file("FILES.FMS");
   const size_t console_first = drive.console_output().size();
 
-  run_state again(drive.dos());
+  offline_run again(drive.dos());
   start_run(again, online_names);
   EXPECT_EQ(run_pass(again, "T:\\FILES.FMS"), 3);
 
   EXPECT_EQ(drive.read_file("FILES.FMS"), after_first);
   EXPECT_EQ(drive.console_output().substr(console_first), "");
-  EXPECT_EQ(again.deleted_count, 0);
-  EXPECT_EQ(again.replaced_count, 0);
+  EXPECT_EQ(again.result.deleted, 0);
+  EXPECT_EQ(again.result.replaced, 0);
   EXPECT_EQ(appended_names(again, 3),
             (std::vector<std::string>{"OLD.ZIP", "GONE.ARJ", "OLD.ZIP"}));
 }
@@ -235,7 +245,7 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
-    run_state run(drive.dos());
+    offline_run run(drive.dos());
     start_run(run, online_names);
     drive.write_file("FILES.FMS", first + last);
     int64_t offline;
@@ -249,7 +259,7 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
     EXPECT_EQ(drive.console_output(), r.message + first_message);
     EXPECT_EQ(offline, static_cast<int64_t>(r.appended.size()));
     EXPECT_EQ(appended_names(run, 3), r.appended);
-    EXPECT_FALSE(run.incomplete);
+    EXPECT_FALSE(run.report.incomplete());
   }
 }
 
@@ -290,7 +300,7 @@ TEST(OfflinePass, AnotherProgramHoldingTheRecord) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
-    run_state run(drive.dos());
+    offline_run run(drive.dos());
     start_run(run, online_names);
     drive.write_file("FILES.FMS", fms);
     const std::string path = drive.host("FILES.FMS");
@@ -309,7 +319,7 @@ TEST(OfflinePass, AnotherProgramHoldingTheRecord) {
     EXPECT_EQ(drive.read_file("FILES.FMS"), r.after);
     EXPECT_EQ(drive.console_output(), r.console);
     EXPECT_EQ(offline, r.offline);
-    EXPECT_EQ(run.incomplete, r.incomplete);
+    EXPECT_EQ(run.report.incomplete(), r.incomplete);
   }
 }
 
@@ -341,7 +351,7 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);
     temp_drive drive;
-    run_state run(drive.dos());
+    offline_run run(drive.dos());
     start_run(run, online_names);
     drive.make_dir("FOLDER");
     if (r.exists) drive.write_file("FILES.FMS", r.bytes);
@@ -350,10 +360,10 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
     EXPECT_EQ(run_pass(run, r.fms_file), 0);
 
     EXPECT_EQ(drive.console_output(), r.message);
-    EXPECT_EQ(run.file_count, 3);
-    EXPECT_EQ(run.deleted_count, 0);
-    EXPECT_EQ(run.replaced_count, 0);
-    EXPECT_EQ(run.incomplete, !r.message.empty());
+    EXPECT_EQ(run.table.count(), 3);
+    EXPECT_EQ(run.result.deleted, 0);
+    EXPECT_EQ(run.result.replaced, 0);
+    EXPECT_EQ(run.report.incomplete(), !r.message.empty());
     if (r.exists)
       EXPECT_EQ(drive.read_file("FILES.FMS"), r.bytes);
     else
@@ -363,7 +373,7 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
 
 TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   temp_drive drive;
-  run_state run(drive.dos());
+  offline_run run(drive.dos());
   start_run(run, {});
   constexpr int count = 40000;
   std::string fms, expected;
@@ -380,23 +390,22 @@ TEST(OfflinePass, VisitsAFileOfMoreThan32767Records) {
   EXPECT_EQ(run_pass(run, "T:\\FILES.FMS"), count);
 
   EXPECT_EQ(drive.read_file("FILES.FMS"), expected);
-  EXPECT_EQ(run.deleted_count, count);
+  EXPECT_EQ(run.result.deleted, count);
   const std::string console = drive.console_output();
   // Redirected, the spinner is left out.
   EXPECT_EQ(std::count(console.begin(), console.end(), '\b'), 0);
   // The table fills up: the rest is counted, not listed.
-  EXPECT_EQ(run.file_count, file_table_capacity);
-  EXPECT_EQ(run.files_left_out, count - file_table_capacity);
-  EXPECT_STREQ(run.file_table[0]->name, "F39999.ZIP");
-  EXPECT_STREQ(run.file_table[file_table_capacity - 1]->name, "F23616.ZIP");
-  EXPECT_TRUE(run.incomplete);
+  EXPECT_EQ(run.table.count(), file_table_capacity);
+  EXPECT_EQ(run.table.left_out(), count - file_table_capacity);
+  EXPECT_STREQ(run.table.at(0).name, "F39999.ZIP");
+  EXPECT_STREQ(run.table.at(file_table_capacity - 1).name, "F23616.ZIP");
 }
 
 // Another program cuts off the record the pass waits for: the pass stops
 // there with a message and writes nothing more.
 TEST(OfflinePass, StopsWhereAnotherProgramShortenedTheFile) {
   temp_drive drive;
-  run_state run(drive.dos());
+  offline_run run(drive.dos());
   start_run(run, online_names);
   const std::string first = fms_record("OLD2.ZIP DESC", ' ', 38);
   drive.write_file("FILES.FMS", first + fms_record("OLD.ZIP DESCR", ' ', 38));
@@ -410,15 +419,15 @@ TEST(OfflinePass, StopsWhereAnotherProgramShortenedTheFile) {
   EXPECT_EQ(drive.console_output(),
             "Cannot mark T:\\FILES.FMS at byte 38: another program shortened the file: "
             "the record is no longer whole; the offline pass stopped there\r\n");
-  EXPECT_EQ(run.deleted_count, 0);
-  EXPECT_TRUE(run.incomplete);
+  EXPECT_EQ(run.result.deleted, 0);
+  EXPECT_TRUE(run.report.incomplete());
 }
 
 // Another program puts a new copy at the FMS path while the pass waits:
 // the pass stops, and says which marks went into the old copy.
 TEST(OfflinePass, SaysWhichMarksWentIntoAFileNoLongerAtItsPath) {
   temp_drive drive;
-  run_state run(drive.dos());
+  offline_run run(drive.dos());
   start_run(run, online_names);
   const std::string fms = fms_record("OLD2.ZIP DESC", ' ', 38) + fms_record("OLD.ZIP DESCR", ' ', 38);
   drive.write_file("FILES.FMS", fms);
@@ -438,27 +447,26 @@ TEST(OfflinePass, SaysWhichMarksWentIntoAFileNoLongerAtItsPath) {
             "T:\\FILES.FMS is no longer the file the offline pass marked: another program "
             "replaced or removed it, so these 1 marks went into a file that is no longer "
             "there: OLD.ZIP (deleted)\r\n");
-  EXPECT_TRUE(run.incomplete);
+  EXPECT_TRUE(run.report.incomplete());
 }
 
 TEST(OfflineSetup, FormsFullPathsAndTheEntryText) {
   temp_drive drive;
-  run_state run(drive.dos());
-  offline_setup setup;
-  prepare_offline(run, "files.fms", "sub/caf\xe9.mac", setup);
+  offline_run run(drive.dos());
+  const offline_setup setup = prepare_offline(run.dos.drives, "files.fms", "sub/caf\xe9.mac", 48);
   EXPECT_EQ(setup.fms_path, "T:\\files.fms");
-  EXPECT_TRUE(setup.fms_path_formed);
+  EXPECT_TRUE(setup.fms_path_status.ok());
   EXPECT_EQ(setup.entry_text, "M! T:\\SUB\\CAF\xe9.MAC");
-  EXPECT_EQ(run.dir_count(), 0);
+  EXPECT_EQ(setup.record_length, 48);
+  EXPECT_TRUE(run.list.lines().empty());
 }
 
 TEST(OfflineSetup, KeepsArgumentsAsGivenWhenNoFullPathForms) {
   temp_drive drive;
-  run_state run(drive.dos());
-  offline_setup setup;
-  prepare_offline(run, "q:files.fms", "q:off.mac", setup);
+  offline_run run(drive.dos());
+  const offline_setup setup = prepare_offline(run.dos.drives, "q:files.fms", "q:off.mac", 48);
   EXPECT_EQ(setup.fms_path, "q:files.fms");
-  EXPECT_FALSE(setup.fms_path_formed);
+  EXPECT_FALSE(setup.fms_path_status.ok());
   EXPECT_EQ(setup.entry_text, "M! Q:OFF.MAC");
 }
 
@@ -493,9 +501,8 @@ TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string("width '") + r.width + "'");
     int record_length = -1;
-    std::string message;
-    EXPECT_EQ(read_record_length(r.width, record_length, message),
-              r.verdict == accepted);
+    const std::string message = read_record_length(r.width, record_length).message();
+    EXPECT_EQ(message.empty(), r.verdict == accepted);
     switch (r.verdict) {
       case accepted:
         EXPECT_EQ(record_length, r.record_length);
@@ -516,12 +523,12 @@ TEST(Spinner, CyclesThroughFourCharacters) {
   pseudo_terminal terminal;
   if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
   temp_drive drive;
-  std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), terminal.handle());
+  dos_console console(terminal.handle(), drive.dos().code_page);
   int spinner_index = 0;
-  for (int step = 0; step < 6; ++step) spinner_step(*dos, spinner_index);
+  for (int step = 0; step < 6; ++step) spinner_step(console, spinner_index);
   EXPECT_EQ(terminal.read(12), "-\b\\\b|\b/\b-\b\\\b");
   EXPECT_EQ(spinner_index, 2);
-  spinner_step(drive.dos(), spinner_index);
+  spinner_step(drive.dos().console, spinner_index);
   EXPECT_EQ(drive.console_output(), "");
 }
 

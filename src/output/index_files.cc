@@ -25,33 +25,35 @@ size_t format_index_line(const file_record& record, char* line) {
 }
 
 // Lines go to the file a few hundred at a time.
-void write_name_index(run_state& run, const char* file_name) {
+void write_name_index(const file_table& table, const char* file_name, dos_outputs& outputs,
+                      run_report& report) {
   std::unique_ptr<dos_output_file> file =
-      create_output_file(run, file_name, dos_file_mode::text);
+      create_output_file(outputs, file_name, dos_file_mode::text, report);
   if (!file) return;
   char block[4096];
   size_t used = 0;
-  for (int slot = 0; slot < run.file_count; ++slot) {
+  for (int slot = 0; slot < table.count(); ++slot) {
     if (used + index_line_max > sizeof block) {
       file->write_text(block, used);
       used = 0;
     }
-    used += format_index_line(*run.file_table[slot], block + used);
+    used += format_index_line(table.at(slot), block + used);
   }
   file->write_text(block, used);
-  finish_output_file(run, file_name, *file);
+  finish_output_file(file_name, *file, report);
 }
 
-void write_dirlist(run_state& run, const char* file_name) {
+void write_dirlist(const directory_list& list, const char* file_name, dos_outputs& outputs,
+                   run_report& report) {
   std::unique_ptr<dos_output_file> file =
-      create_output_file(run, file_name, dos_file_mode::text);
+      create_output_file(outputs, file_name, dos_file_mode::text, report);
   if (!file) return;
   // "%-63s.\n": the text, padded to 63 columns and never cut.
-  for (const std::string& entry : run.dir_list) {
+  for (const std::string& entry : list.lines()) {
     std::string line = entry;
     if (line.size() < 63) line.resize(63, ' ');
     line += ".\n";
     file->write_text(line.data(), line.size());
   }
-  finish_output_file(run, file_name, *file);
+  finish_output_file(file_name, *file, report);
 }

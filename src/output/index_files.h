@@ -2,12 +2,16 @@
 
 #include <cstddef>
 
-#include "run_state.h"
+#include "collect/directory_list.h"
+#include "collect/file_table.h"
+#include "platform/dos.h"
+#include "report.h"
 
-// Each writer reports a file it could not complete and marks the run
-// incomplete; the run goes on.
-void write_name_index(run_state& run, const char* file_name);
-void write_dirlist(run_state& run, const char* file_name);
+// Each writer reports a file it could not complete; the run goes on.
+void write_name_index(const file_table& table, const char* file_name, dos_outputs& outputs,
+                      run_report& report);
+void write_dirlist(const directory_list& list, const char* file_name, dos_outputs& outputs,
+                   run_report& report);
 
 // One name index line, the bytes of "%-12s%4d\n", into `line` with room
 // for index_line_max bytes; returns its length.

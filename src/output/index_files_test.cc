@@ -14,10 +14,19 @@
 
 namespace {
 
+// One run's values around the writers.
+struct output_run {
+  explicit output_run(dos_services& services) : dos(services), report(services.console) {}
+  dos_services& dos;
+  file_table table;
+  directory_list list;
+  run_report report;
+};
+
 class IndexFiles : public ::testing::Test {
  protected:
   temp_drive drive;
-  run_state run{drive.dos()};
+  output_run run{drive.dos()};
 };
 
 TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {
@@ -38,10 +47,10 @@ TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {
   };
   std::string expected;
   for (const row& r : rows) {
-    append_file_record(run, r.name.c_str(), r.number);
+    run.table.append(r.name.c_str(), r.number);
     expected += r.line;
   }
-  write_name_index(run, "T:\\FILES.IDX");
+  write_name_index(run.table, "T:\\FILES.IDX", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILES.IDX"), expected);
 }
 
@@ -78,19 +87,19 @@ TEST_F(IndexFiles, ALongNameIndexComesOutWholeAndInOrder) {
   for (int i = 0; i < 3000; ++i) {
     const std::string name = std::string(static_cast<size_t>(i % 14), 'N') + std::to_string(i % 10);
     const int number = (i * 37) % 20000 - 5;
-    append_file_record(run, name.c_str(), number);
+    run.table.append(name.c_str(), number);
     char line[64];
-    std::snprintf(line, sizeof line, "%-12s%4d\r\n", run.file_table[i]->name, number);
+    std::snprintf(line, sizeof line, "%-12s%4d\r\n", run.table.at(i).name, number);
     expected += line;
   }
-  write_name_index(run, "T:\\FILES.IDX");
+  write_name_index(run.table, "T:\\FILES.IDX", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILES.IDX"), expected);
 }
 
 TEST_F(IndexFiles, DirectoryListLinesArePaddedAndNeverCut) {
   const std::string long_text = "M! T:\\" + std::string(80, 'P');
-  run.dir_list = {"T:\\", "", long_text};
-  write_dirlist(run, "T:\\FILES.DIR");
+  run.list.append("T:\\"); run.list.append(""); run.list.append(long_text);
+  write_dirlist(run.list, "T:\\FILES.DIR", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILES.DIR"),
             "T:\\" + std::string(60, ' ') + ".\r\n" + std::string(63, ' ') + ".\r\n" +
                 long_text + ".\r\n");
@@ -99,25 +108,25 @@ TEST_F(IndexFiles, DirectoryListLinesArePaddedAndNeverCut) {
 TEST_F(IndexFiles, EmptyTablesTruncateExistingFiles) {
   drive.write_file("FILES.IDX", "old contents");
   drive.write_file("FILES.DIR", "old contents");
-  write_name_index(run, "T:\\FILES.IDX");
-  write_dirlist(run, "T:\\FILES.DIR");
+  write_name_index(run.table, "T:\\FILES.IDX", run.dos.outputs, run.report);
+  write_dirlist(run.list, "T:\\FILES.DIR", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILES.IDX"), "");
   EXPECT_EQ(drive.read_file("FILES.DIR"), "");
-  EXPECT_FALSE(run.incomplete);
+  EXPECT_FALSE(run.report.incomplete());
 }
 
 TEST_F(IndexFiles, SameNameForBothLeavesTheDirectoryList) {
-  append_file_record(run, "A.ZIP", 1);
-  run.dir_list = {"T:\\"};
-  write_name_index(run, "T:\\SAME.TXT");
-  write_dirlist(run, "T:\\SAME.TXT");
+  run.table.append("A.ZIP", 1);
+  run.list.append("T:\\");
+  write_name_index(run.table, "T:\\SAME.TXT", run.dos.outputs, run.report);
+  write_dirlist(run.list, "T:\\SAME.TXT", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("SAME.TXT"), "T:\\" + std::string(60, ' ') + ".\r\n");
 }
 
 TEST_F(IndexFiles, FileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
-  run.dos.print("writing T:\\NODIR\\FILES.IDX... ");
-  write_name_index(run, "T:\\NODIR\\FILES.IDX");
-  EXPECT_TRUE(run.incomplete);
+  run.dos.console.print("writing T:\\NODIR\\FILES.IDX... ");
+  write_name_index(run.table, "T:\\NODIR\\FILES.IDX", run.dos.outputs, run.report);
+  EXPECT_TRUE(run.report.incomplete());
   const std::string console = drive.console_output();
   EXPECT_EQ(console.rfind("writing T:\\NODIR\\FILES.IDX... \r\nCannot write T:\\NODIR\\FILES.IDX: ", 0), 0u)
       << console;
@@ -127,9 +136,9 @@ TEST_F(IndexFiles, FileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
 TEST_F(IndexFiles, FullDeviceIsReported) {
   drive.make_dir("OUT");
   std::filesystem::create_symlink("/dev/full", drive.host("OUT/FILES.IDX"));
-  append_file_record(run, "A.ZIP", 1);
-  write_name_index(run, "T:\\OUT\\FILES.IDX");
-  EXPECT_TRUE(run.incomplete);
+  run.table.append("A.ZIP", 1);
+  write_name_index(run.table, "T:\\OUT\\FILES.IDX", run.dos.outputs, run.report);
+  EXPECT_TRUE(run.report.incomplete());
   EXPECT_NE(drive.console_output().find("Cannot write T:\\OUT\\FILES.IDX: "),
             std::string::npos);
 }

@@ -9,35 +9,37 @@ constexpr int tab_count = 36;
 
 }  // namespace
 
-void build_tab_table(run_state& run) {
-  run.tab_table[0] = 1;
+tab_table build_tab_table(const file_table& table) {
+  tab_table tabs = {};
+  tabs[0] = 1;
+  const int count = table.count();
   int slot = 0;
   for (int k = 1; k < tab_count; ++k) {
     // Once the names have run out, the entries after the one that got
     // file_count + 1 get file_count, not file_count + 1. That is the tabs
     // file's format, which other programs read, not a slip to fix.
-    if (slot == run.file_count) {
-      for (; k < tab_count; ++k) run.tab_table[k] = static_cast<uint16_t>(run.file_count);
-      return;
+    if (slot == count) {
+      for (; k < tab_count; ++k) tabs[k] = static_cast<uint16_t>(count);
+      return tabs;
     }
     // Signed on purpose: names from byte 0x80 up count as below every tab.
     auto tab = static_cast<signed char>(tab_characters[k]);
-    while (slot < run.file_count &&
-           static_cast<signed char>(run.file_table[slot]->name[0]) < tab)
-      ++slot;
-    run.tab_table[k] = static_cast<uint16_t>(slot + 1);
+    while (slot < count && static_cast<signed char>(table.at(slot).name[0]) < tab) ++slot;
+    tabs[k] = static_cast<uint16_t>(slot + 1);
   }
+  return tabs;
 }
 
-void write_tabs_file(run_state& run, const char* file_name) {
+void write_tabs_file(const tab_table& tabs, const char* file_name, dos_outputs& outputs,
+                     run_report& report) {
   std::unique_ptr<dos_output_file> file =
-      create_output_file(run, file_name, dos_file_mode::binary);
+      create_output_file(outputs, file_name, dos_file_mode::binary, report);
   if (!file) return;
   unsigned char bytes[tab_count * 2];
   for (int k = 0; k < tab_count; ++k) {
-    bytes[2 * k] = static_cast<unsigned char>(run.tab_table[k] & 0xFF);
-    bytes[2 * k + 1] = static_cast<unsigned char>(run.tab_table[k] >> 8);
+    bytes[2 * k] = static_cast<unsigned char>(tabs[k] & 0xFF);
+    bytes[2 * k + 1] = static_cast<unsigned char>(tabs[k] >> 8);
   }
   file->write(bytes, sizeof bytes);
-  finish_output_file(run, file_name, *file);
+  finish_output_file(file_name, *file, report);
 }

@@ -1,5 +1,7 @@
 #include "output/tabs_file.h"
 
+#include "collect/directory_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,15 @@
 #include "temp_drive.h"
 
 namespace {
+
+// One run's values around the writers.
+struct output_run {
+  explicit output_run(dos_services& services) : dos(services), report(services.console) {}
+  dos_services& dos;
+  file_table table;
+  directory_list list;
+  run_report report;
+};
 
 // Entries written as runs: {value, how many entries}.
 std::vector<int> runs_of(std::initializer_list<std::pair<int, int>> runs) {
@@ -28,11 +39,11 @@ class TabTable : public ::testing::TestWithParam<tab_case> {};
 TEST_P(TabTable, PointsIntoTheNameIndex) {
   const tab_case& c = GetParam();
   temp_drive drive;
-  run_state run(drive.dos());
-  for (const std::string& name : c.sorted_names) append_file_record(run, name.c_str(), 1);
-  build_tab_table(run);
+  output_run run(drive.dos());
+  for (const std::string& name : c.sorted_names) run.table.append(name.c_str(), 1);
+  const tab_table tabs = build_tab_table(run.table);
   ASSERT_EQ(c.entries.size(), 36u);
-  for (int k = 0; k < 36; ++k) EXPECT_EQ(run.tab_table[k], c.entries[k]) << "entry " << k;
+  for (int k = 0; k < 36; ++k) EXPECT_EQ(tabs[k], c.entries[k]) << "entry " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,9 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TabsFile, IsSeventyTwoLittleEndianBytesWrittenUnchanged) {
   temp_drive drive;
-  run_state run(drive.dos());
-  for (int k = 0; k < 36; ++k) run.tab_table[k] = static_cast<uint16_t>(k == 1 ? 10 : 0x1234);
-  write_tabs_file(run, "T:\\FILEST.IDX");
+  output_run run(drive.dos());
+  tab_table tabs;
+  for (int k = 0; k < 36; ++k) tabs[k] = static_cast<uint16_t>(k == 1 ? 10 : 0x1234);
+  write_tabs_file(tabs, "T:\\FILEST.IDX", run.dos.outputs, run.report);
   std::string bytes = drive.read_file("FILEST.IDX");
   ASSERT_EQ(bytes.size(), 72u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\x34\x12\x0a\x00", 4));
@@ -69,19 +81,19 @@ TEST(TabsFile, IsSeventyTwoLittleEndianBytesWrittenUnchanged) {
 
 TEST(TabsFile, EmptyTableGivesOneThenZeros) {
   temp_drive drive;
-  run_state run(drive.dos());
-  build_tab_table(run);
-  write_tabs_file(run, "T:\\FILEST.IDX");
+  output_run run(drive.dos());
+  const tab_table tabs = build_tab_table(run.table);
+  write_tabs_file(tabs, "T:\\FILEST.IDX", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILEST.IDX"), std::string("\x01") + std::string(71, '\0'));
 }
 
 TEST(TabsFile, FullTableStaysWithinSixteenBits) {
   temp_drive drive;
-  run_state run(drive.dos());
-  for (int i = 0; i < file_table_capacity; ++i) append_file_record(run, "A.ZIP", 1);
-  build_tab_table(run);
-  EXPECT_EQ(run.tab_table[11], file_table_capacity + 1);
-  EXPECT_EQ(run.tab_table[35], file_table_capacity);
+  output_run run(drive.dos());
+  for (int i = 0; i < file_table_capacity; ++i) run.table.append("A.ZIP", 1);
+  const tab_table tabs = build_tab_table(run.table);
+  EXPECT_EQ(tabs[11], file_table_capacity + 1);
+  EXPECT_EQ(tabs[35], file_table_capacity);
 }
 
 }  // namespace

@@ -8,16 +8,14 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/host_calls.h"
 
-int64_t dos_binary_file::length() {
+dos_status dos_binary_file::length(int64_t& length) {
   struct stat status;
-  if (fstat(handle_, &status) != 0) {
-    error_reason_ = host_error_text(errno);
-    return -1;
-  }
-  return status.st_size;
+  if (fstat(handle_, &status) != 0) return dos_status::io_error(host_error_text(errno));
+  length = status.st_size;
+  return {};
 }
 
 namespace {
@@ -39,10 +37,11 @@ long read_fully(int handle, int64_t offset, char* bytes, size_t size) {
 
 }  // namespace
 
-long dos_binary_file::read_at(int64_t offset, void* data, size_t size) {
+dos_status dos_binary_file::read_at(int64_t offset, void* data, size_t size, size_t& got) {
   const long done = read_fully(handle_, offset, static_cast<char*>(data), size);
-  if (done < 0) error_reason_ = host_error_text(errno);
-  return done;
+  if (done < 0) return dos_status::io_error(host_error_text(errno));
+  got = static_cast<size_t>(done);
+  return {};
 }
 
 namespace {
@@ -82,35 +81,25 @@ std::string shortened_text(int64_t end) {
 // Through a shared mapping rather than pwrite: a store can only land in
 // bytes the file has, so a file that another program shortens without a
 // lock never grows back with a hole and a stray byte.
-bool dos_binary_file::write_inside(int64_t offset, const void* data, size_t size) {
-  if (writes_nothing_) return true;
+dos_status dos_binary_file::write_inside(int64_t offset, const void* data, size_t size) {
+  if (writes_nothing_) return {};
   const int64_t end = offset + static_cast<int64_t>(size);
-  int64_t now = length();
-  if (now < 0) return false;
-  if (now < end) {
-    error_reason_ = shortened_text(end);
-    return false;
-  }
+  int64_t now;
+  if (dos_status status = length(now); !status.ok()) return status;
+  if (now < end) return dos_status::io_error(shortened_text(end));
   const int64_t page = sysconf(_SC_PAGESIZE);
   const int64_t first = offset / page * page;
   const auto span = static_cast<size_t>(end - first);
   void* mapped = host_calls.map(nullptr, span, PROT_READ | PROT_WRITE, MAP_SHARED, handle_,
-                      static_cast<off_t>(first));
-  if (mapped == MAP_FAILED) {
-    error_reason_ = host_error_text(errno);
-    return false;
-  }
+                                static_cast<off_t>(first));
+  if (mapped == MAP_FAILED) return dos_status::io_error(host_error_text(errno));
   const bool stored = store_in_mapping(static_cast<char*>(mapped) + (offset - first),
                                        static_cast<const char*>(data), size);
   munmap(mapped, span);
   // Shortened since: what was stored past the new end is not in the file.
-  now = length();
-  if (now < 0) return false;
-  if (!stored || now < end) {
-    error_reason_ = shortened_text(end);
-    return false;
-  }
-  return true;
+  if (dos_status status = length(now); !status.ok()) return status;
+  if (!stored || now < end) return dos_status::io_error(shortened_text(end));
+  return {};
 }
 
 namespace {
@@ -127,17 +116,14 @@ struct flock region_lock(short type, int64_t offset, size_t size) {
 }  // namespace
 
 // Polled rather than waited for in the host, so that the wait has a bound.
-dos_lock_result dos_binary_file::lock_region(int64_t offset, size_t size,
-                                             int wait_ms) {
+dos_status dos_binary_file::lock_region(int64_t offset, size_t size, int wait_ms) {
   constexpr int poll_ms = 10;
   struct flock lock = region_lock(F_WRLCK, offset, size);
   for (int waited = 0;; waited += poll_ms) {
-    if (host_calls.lock(handle_, F_SETLK, &lock) == 0) return dos_lock_result::locked;
-    if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
-      error_reason_ = host_error_text(errno);
-      return dos_lock_result::failed;
-    }
-    if (waited >= wait_ms) return dos_lock_result::held_by_another;
+    if (host_calls.lock(handle_, F_SETLK, &lock) == 0) return {};
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR)
+      return dos_status::io_error(host_error_text(errno));
+    if (waited >= wait_ms) return dos_status::busy("another program holds it");
     usleep(poll_ms * 1000);
   }
 }
@@ -157,40 +143,17 @@ dos_binary_file::dos_binary_file(int handle, std::string host_path,
 
 // Asked before every mark: the identity alone, which the host gives at
 // about half the cost of a whole stat of a file just written.
-bool dos_binary_file::still_at_its_path() {
+dos_status dos_binary_file::still_at_its_path() {
   struct statx at_path;
   if (statx(AT_FDCWD, host_path_.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &at_path) == 0 &&
       makedev(at_path.stx_dev_major, at_path.stx_dev_minor) == device_ &&
       at_path.stx_ino == inode_)
-    return true;
-  error_reason_ = "another program replaced or removed the file";
-  return false;
+    return {};
+  return dos_status::not_found("another program replaced or removed the file");
 }
 
-// Reports the close itself; earlier failures were reported by their calls.
-bool dos_binary_file::close() {
+// The close itself; earlier failures were reported by their calls.
+dos_status dos_binary_file::close() {
   const int error = close_handle();
-  if (error != 0) error_reason_ = host_error_text(error);
-  return error == 0;
-}
-
-std::unique_ptr<dos_binary_file> dos_system::open_binary(const char* path,
-                                                         bool update,
-                                                         std::string& reason) {
-  std::string host;
-  struct stat opened;
-  const int handle =
-      open_input(path, update ? O_RDWR : O_RDONLY, false, host, opened, reason);
-  if (handle < 0) return nullptr;
-  return std::make_unique<dos_binary_file>(handle, host, opened, writes_nothing_);
-}
-
-std::unique_ptr<dos_binary_file> dos_system::open_binary_update(
-    const char* path, std::string& reason) {
-  return open_binary(path, true, reason);
-}
-
-std::unique_ptr<dos_binary_file> dos_system::open_binary_read(
-    const char* path, std::string& reason) {
-  return open_binary(path, false, reason);
+  return error == 0 ? dos_status() : dos_status::io_error(host_error_text(error));
 }

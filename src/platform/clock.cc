@@ -3,9 +3,10 @@
 #include <time.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/clock.h"
 
 int64_t dos_clock_ms() {
   timespec now;

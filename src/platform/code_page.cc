@@ -9,7 +9,7 @@
 
 #include <utf8proc.h>
 
-#include "platform/dos.h"
+#include "platform/code_page.h"
 #include "platform/host_calls.h"
 
 namespace {
@@ -49,19 +49,15 @@ dos_code_page::dos_code_page() {
   }
 }
 
-bool dos_code_page::load(int number, std::string& reason) {
+dos_status dos_code_page::load(int number) {
   if (std::find(std::begin(known_pages), std::end(known_pages), number) ==
-      std::end(known_pages)) {
-    reason = "the code page must be 437, 850, 852 or 866";
-    return false;
-  }
+      std::end(known_pages))
+    return dos_status::invalid("the code page must be 437, 850, 852 or 866");
   const std::string name = "IBM" + std::to_string(number);
   // The C library's own wide characters are UCS-4, and need no module.
   iconv_t to_unicode = iconv_open("WCHAR_T", name.c_str());
-  if (to_unicode == reinterpret_cast<iconv_t>(-1)) {
-    reason = "the host cannot convert " + name + ": " + host_error_text(errno);
-    return false;
-  }
+  if (to_unicode == reinterpret_cast<iconv_t>(-1))
+    return dos_status::io_error("the host cannot convert " + name + ": " + host_error_text(errno));
   number_ = number;
   bytes_.clear();
   for (int byte = 0; byte < 256; ++byte) {
@@ -79,7 +75,7 @@ bool dos_code_page::load(int number, std::string& reason) {
             upper);
     upper_[byte] = static_cast<char>(upper);
   }
-  return true;
+  return {};
 }
 
 bool dos_code_page::byte_of(char32_t character, unsigned char& byte) const {
@@ -103,26 +99,21 @@ std::string dos_code_page::to_utf8(std::string_view text) const {
   return out;
 }
 
-bool dos_code_page::from_utf8(std::string_view utf8, std::string& text,
-                              std::string& reason) const {
+dos_status dos_code_page::from_utf8(std::string_view utf8, std::string& text) const {
   text.clear();
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
   for (size_t at = 0; at < utf8.size();) {
     utf8proc_int32_t character;
     const utf8proc_ssize_t size = utf8proc_iterate(
         bytes + at, static_cast<utf8proc_ssize_t>(utf8.size() - at), &character);
-    if (size < 0) {
-      reason = "it is not UTF-8 text";
-      return false;
-    }
+    if (size < 0) return dos_status::invalid("it is not UTF-8 text");
     unsigned char byte;
-    if (!byte_of(static_cast<char32_t>(character), byte)) {
-      reason = "code page " + std::to_string(number_) + " has no \"" +
-               std::string(utf8.substr(at, static_cast<size_t>(size))) + "\"";
-      return false;
-    }
+    if (!byte_of(static_cast<char32_t>(character), byte))
+      return dos_status::invalid("code page " + std::to_string(number_) + " has no \"" +
+                                 std::string(utf8.substr(at, static_cast<size_t>(size))) +
+                                 "\"");
     text += static_cast<char>(byte);
     at += static_cast<size_t>(size);
   }
-  return true;
+  return {};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/command_line.h"
 
 namespace {
 
@@ -28,9 +28,8 @@ std::string option_text(const std::vector<dos_option>& options, int id) {
 
 }  // namespace
 
-bool read_command_line(int argc, const char* const* argv,
-                       const std::vector<dos_option>& options, dos_command_line& line,
-                       std::string& error) {
+dos_status read_command_line(int argc, const char* const* argv,
+                             const std::vector<dos_option>& options, dos_command_line& line) {
   // A negative number stands in its place as "\x01", which getopt takes for
   // an argument; the stand-in's own address tells it again.
   std::vector<std::string> stand_ins(static_cast<size_t>(argc));
@@ -76,18 +75,17 @@ bool read_command_line(int argc, const char* const* argv,
       line.arguments.push_back(argument_of(optarg));
     } else if (id == '?') {
       const char* given = args[std::max(previous, optind - 1)];
-      error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                          : std::string("unknown or ambiguous option ") +
-                                std::string(given).substr(0, std::string(given).find('='));
-      return false;
+      return dos_status::invalid(
+          optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                      : std::string("unknown or ambiguous option ") +
+                            std::string(given).substr(0, std::string(given).find('=')));
     } else if (id == ':') {
-      error = "option " + option_text(options, optopt) + " needs a value";
-      return false;
+      return dos_status::invalid("option " + option_text(options, optopt) + " needs a value");
     } else {
       line.options.push_back({id, optarg != nullptr ? optarg : ""});
     }
   }
   // After "--", all the rest.
   for (int i = optind; i < argc; ++i) line.arguments.push_back(argument_of(args[i]));
-  return true;
+  return {};
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
@@ -12,20 +13,26 @@
 
 namespace {
 
+dos_code_page page_437() {
+  dos_code_page page;
+  page.load(437);
+  return page;
+}
+
 TEST(Console, NewlinesGoOutAsCrLf) {
   temp_drive drive;
-  dos_system& dos = drive.dos();
-  EXPECT_TRUE(dos.console_at_line_start());
+  dos_console& dos = drive.dos().console;
+  EXPECT_TRUE(dos.at_line_start());
   dos.print("Getting files in %s... ", "T:\\*.*");
   // Also a message that has not ended its line.
   EXPECT_EQ(drive.console_output(), "Getting files in T:\\*.*... ");
-  EXPECT_FALSE(dos.console_at_line_start());
+  EXPECT_FALSE(dos.at_line_start());
   dos.print("%d files found\n", 3);
-  EXPECT_TRUE(dos.console_at_line_start());
+  EXPECT_TRUE(dos.at_line_start());
   dos.print("%s", "");
-  EXPECT_TRUE(dos.console_at_line_start());
+  EXPECT_TRUE(dos.at_line_start());
   dos.print("-");
-  EXPECT_FALSE(dos.console_at_line_start());
+  EXPECT_FALSE(dos.at_line_start());
   EXPECT_EQ(drive.console_output(),
             "Getting files in T:\\*.*... 3 files found\r\n-");
 }
@@ -33,19 +40,19 @@ TEST(Console, NewlinesGoOutAsCrLf) {
 TEST(Console, ALongMessageGoesOutWhole) {
   temp_drive drive;
   std::string long_text(5000, 'x');
-  drive.dos().print("%s\n%s", long_text.c_str(), long_text.c_str());
+  drive.dos().console.print("%s\n%s", long_text.c_str(), long_text.c_str());
   EXPECT_EQ(drive.console_output(), long_text + "\r\n" + long_text);
 }
 
 TEST(Console, UnformattedTextIsTheSameAsPrintedText) {
   temp_drive drive;
-  dos_system& dos = drive.dos();
-  dos.write_console("-/", 2);
-  EXPECT_FALSE(dos.console_at_line_start());
-  dos.write_console("100%d\n\n", 7);
-  EXPECT_TRUE(dos.console_at_line_start());
-  dos.write_console("", 0);
-  EXPECT_TRUE(dos.console_at_line_start());
+  dos_console& dos = drive.dos().console;
+  dos.write("-/", 2);
+  EXPECT_FALSE(dos.at_line_start());
+  dos.write("100%d\n\n", 7);
+  EXPECT_TRUE(dos.at_line_start());
+  dos.write("", 0);
+  EXPECT_TRUE(dos.at_line_start());
   EXPECT_EQ(drive.console_output(), "-/100%d\r\n\r\n");
 }
 
@@ -58,24 +65,25 @@ TEST(Console, RedirectedTextIsHeldAndAllWrittenByTheEnd) {
   ASSERT_GE(handle, 0);
   std::string expected;
   {
-    std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), handle);
-    dos->print("Getting offline files in %s... ", "T:\\FILES.FMS");
+    const dos_code_page page = page_437();
+    dos_console console(handle, page);
+    console.print("Getting offline files in %s... ", "T:\\FILES.FMS");
     expected += "Getting offline files in T:\\FILES.FMS... ";
     EXPECT_EQ(drive.read_file("console.txt"), "");
     static constexpr char spinner[] = "-\\|/";
     for (int i = 0; i < 100000; ++i) {
       if (i % 1000 == 999) {
-        dos->print("File deleted:  %12.12s\n", "GAME.ZIP");
+        console.print("File deleted:  %12.12s\n", "GAME.ZIP");
         expected += "File deleted:      GAME.ZIP\r\n";
       }
       const char step[2] = {spinner[i % 4], ' '};
-      dos->write_console(step, 2);
+      console.write(step, 2);
       expected.append(step, 2);
     }
     const std::string long_line(70000, 'y');
-    dos->print("\n%s\n", long_line.c_str());
+    console.print("\n%s\n", long_line.c_str());
     expected += "\r\n" + long_line + "\r\n";
-    dos->print("%d files offline", 100);
+    console.print("%d files offline", 100);
     expected += "100 files offline";
   }
   close(handle);
@@ -86,12 +94,13 @@ TEST(Console, OnATerminalEachPrintShowsAtOnce) {
   pseudo_terminal terminal;
   if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
   temp_drive drive;
-  std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), terminal.handle());
-  dos->print("Getting offline files in %s... ", "T:\\FILES.FMS");
+  const dos_code_page page = page_437();
+    dos_console console(terminal.handle(), page);
+  console.print("Getting offline files in %s... ", "T:\\FILES.FMS");
   EXPECT_EQ(terminal.read(41), "Getting offline files in T:\\FILES.FMS... ");
-  dos->show_progress("|\b", 2);
+  console.show_progress("|\b", 2);
   EXPECT_EQ(terminal.read(2), "|\b");
-  dos->print("%d files offline\n\a", 0);
+  console.print("%d files offline\n\a", 0);
   EXPECT_EQ(terminal.read(18), "0 files offline\r\n\a");
 }
 
@@ -99,7 +108,7 @@ TEST(Console, OnATerminalEachPrintShowsAtOnce) {
 // and "?" for any other control byte but a line end.
 TEST(Console, RedirectedTheSpinnerAndTheBellAreLeftOut) {
   temp_drive drive;
-  dos_system& dos = drive.dos();
+  dos_console& dos = drive.dos().console;
   dos.print("Getting offline files in %s... ", "T:\\FILES.FMS");
   dos.show_progress("|\b", 2);
   dos.print("File deleted:  %12.12s\n", "GAME.ZIP");
@@ -109,7 +118,7 @@ TEST(Console, RedirectedTheSpinnerAndTheBellAreLeftOut) {
   EXPECT_EQ(drive.console_output(),
             "Getting offline files in T:\\FILES.FMS... File deleted:      "
             "GAME.ZIP\r\nnot found!\r\n?");
-  EXPECT_TRUE(dos.console_failure().empty());
+  EXPECT_TRUE(dos.failure().ok());
 }
 
 // The host speaks UTF-8: the page's bytes above 127 are their characters,
@@ -129,12 +138,12 @@ TEST(Console, ShowsThePagesCharactersInUtf8) {
     pseudo_terminal terminal;
     if (r.terminal && !terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
     temp_drive drive;
-    std::unique_ptr<dos_system> log;
-    dos_system& dos = r.terminal
-                          ? *(log = start_dos(drive.drive_map(), terminal.handle()))
-                          : drive.dos();
+    const dos_code_page page = page_437();
+    std::unique_ptr<dos_console> own;
+    dos_console& dos = r.terminal ? *(own = std::make_unique<dos_console>(terminal.handle(), page))
+                                  : drive.dos().console;
     dos.print("File deleted:  %s\n", "\x9a" "BUNG\x01.ZIP");  // in 437: \xc3\x9c is Ü
-    dos.flush_console();
+    dos.flush();
     EXPECT_EQ(r.terminal ? terminal.read(r.shown.size()) : drive.console_output(), r.shown);
   }
 }
@@ -145,13 +154,14 @@ TEST(Console, AFailedWriteIsKeptAndTheRestDropped) {
   const int handle = open("/dev/full", O_WRONLY);
   ASSERT_GE(handle, 0);
   {
-    std::unique_ptr<dos_system> dos = start_dos(drive.drive_map(), handle);
-    dos->print("TARVOLIN done!\n");
-    dos->flush_console();
-    EXPECT_EQ(dos->console_failure(), "No space left on device");
-    dos->print("more\n");
-    dos->flush_console();
-    EXPECT_EQ(dos->console_failure(), "No space left on device");
+    const dos_code_page page = page_437();
+    dos_console console(handle, page);
+    console.print("TARVOLIN done!\n");
+    console.flush();
+    EXPECT_EQ(console.failure().message(), "No space left on device");
+    console.print("more\n");
+    console.flush();
+    EXPECT_EQ(console.failure().message(), "No space left on device");
   }
   close(handle);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The platform's own: host directories as DOS sees them, each listed once
-// a run, and the outputs that wait to replace their files. Nothing outside
+// a run. Nothing outside
 // src/platform includes this, and the build keeps it so.
 #ifndef TARVOLIN_PLATFORM_ROOM
 #error "platform/directory_cache.h is private to the platform room: include platform/dos.h"
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host_calls.h"
+#include "platform/status.h"
 
 class dos_code_page;
 struct dos_naming;
@@ -36,11 +37,9 @@ struct dos_dir_entry {
 
 // One host directory as DOS sees it.
 struct dos_listing {
-  // Why the folder could not be read whole: 0 when it was, and when there
-  // is no such folder.
-  int error = 0;
-  std::string error_text;  // for the user, when error is not 0
-  bool opened = false;  // the folder exists and could be opened
+  // Ok when the folder was read whole; not found when there is no such
+  // folder; else why it could not be read whole.
+  dos_status status;
   std::vector<char> text;  // every name the entries show
   // Files and folders left without a DOS name: every alias of their stem
   // was taken. No search or path step can reach them.
@@ -81,35 +80,3 @@ class directory_cache {
   std::map<key, dos_listing> listings_;
   std::vector<std::string> naming_warnings_;
 };
-
-struct dos_replacement;
-
-// Hidden files complete and synced, waiting to be renamed together.
-using dos_held_outputs = std::vector<dos_replacement>;
-
-// How a regular output file replaces its target when it is closed: in the
-// open folder `place` its hidden file takes the target's name.
-struct dos_replacement {
-  std::unique_ptr<walked_path> place;
-  std::string temp_name;  // the hidden file written, renamed over the target
-  int temp_slot = -1;     // where a stop signal finds it
-  std::string target_name;
-  std::string shown_name;  // the output's name for the user
-  unsigned permissions = 0;
-  directory_cache* directories = nullptr;  // to refresh once replaced
-  // Where a closed file waits for the others; null: renamed at its close.
-  dos_held_outputs* held = nullptr;
-};
-
-// What went wrong in replacing an output: not renamed, or renamed but its
-// folder not synced.
-struct replace_problem {
-  std::string shown_name;
-  std::string reason;
-  bool replaced;
-};
-// Renames complete hidden files over their targets, one after the other,
-// then syncs each folder once.
-std::vector<replace_problem> rename_outputs(std::vector<dos_replacement>& outputs);
-// Removes hidden files that are not to replace anything.
-void discard_outputs(std::vector<dos_replacement>& outputs);

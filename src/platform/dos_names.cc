@@ -12,7 +12,9 @@
 
 #include <utf8proc.h>
 
-#include "platform/dos.h"
+#include "fnv1a.h"
+#include "platform/code_page.h"
+#include "platform/names.h"
 
 namespace {
 
@@ -87,15 +89,6 @@ namespace {
 
 constexpr uint32_t code_count = 36 * 36 * 36;
 
-// 32-bit FNV-1a of a text's bytes.
-uint32_t fnv1a(std::string_view text) {
-  uint32_t hash = 2166136261u;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
 
 // An alias depends on its host name alone.
 uint32_t alias_code(std::string_view host_name) { return fnv1a(host_name) % code_count; }

@@ -31,8 +31,8 @@ TEST(IsValidDosName, EightDotThreeWithoutForbiddenBytes) {
 
 dos_code_page page_of(int number) {
   dos_code_page page;
-  std::string reason;
-  EXPECT_TRUE(page.load(number, reason)) << reason;
+  const dos_status loaded = page.load(number);
+  EXPECT_TRUE(loaded.ok()) << loaded.message();
   return page;
 }
 
@@ -220,17 +220,17 @@ TEST(CodePage, ConvertsToUtf8AndBack) {
     SCOPED_TRACE(r.code_page);
     const dos_code_page page = page_of(r.code_page);
     EXPECT_EQ(page.to_utf8(r.dos), r.utf8);
-    std::string back, reason;
-    EXPECT_TRUE(page.from_utf8(r.utf8, back, reason)) << reason;
+    std::string back;
+    const dos_status read = page.from_utf8(r.utf8, back);
+    EXPECT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(back, r.dos);
   }
-  std::string text, reason;
-  EXPECT_FALSE(page_of(437).from_utf8("\xd0\x9f", text, reason));
-  EXPECT_EQ(reason, "code page 437 has no \"\xd0\x9f\"");
-  EXPECT_FALSE(page_of(437).from_utf8("\xff", text, reason));
+  std::string text;
+  EXPECT_EQ(page_of(437).from_utf8("\xd0\x9f", text).message(),
+            "code page 437 has no \"\xd0\x9f\"");
+  EXPECT_TRUE(page_of(437).from_utf8("\xff", text).is(dos_status::kind::invalid));
   dos_code_page page;
-  EXPECT_FALSE(page.load(1252, reason));
-  EXPECT_EQ(reason, "the code page must be 437, 850, 852 or 866");
+  EXPECT_EQ(page.load(1252).message(), "the code page must be 437, 850, 852 or 866");
 }
 
 TEST(CodePage, UpperCaseThroughThePage) {

@@ -33,10 +33,17 @@ class OutputFile : public ::testing::Test {
     EXPECT_EQ(drive.hidden_files(), std::vector<std::string>{});
   }
 
+  // The file, or null with the reason.
   std::unique_ptr<dos_output_file> create(const char* path,
                                           dos_file_mode mode) {
-    reason = "unchanged";
-    return drive.dos().create_output(path, mode, reason);
+    std::unique_ptr<dos_output_file> file;
+    reason = drive.dos().outputs.create(path, mode, file).message();
+    return file;
+  }
+  // Whether the file was completed, with the reason when not.
+  bool close(dos_output_file& file) {
+    reason = file.close().message();
+    return reason.empty();
   }
 
   temp_drive drive;
@@ -50,7 +57,7 @@ TEST_F(OutputFile, TextModeWritesNewlinesAsCrLf) {
   put(*file, "no newline, ");
   put(*file, "then one\n\n");
   file->write("raw\n", 4);
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   EXPECT_EQ(reason, "");
   EXPECT_EQ(drive.read_file("OUT.TXT"),
             "line 1\r\nno newline, then one\r\n\r\nraw\n");
@@ -61,7 +68,7 @@ TEST_F(OutputFile, BinaryModeWritesBytesUnchanged) {
   ASSERT_TRUE(file);
   put(*file, "A\nB\r\n");
   file->write("\x0A\x00\x1A", 3);
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   EXPECT_EQ(drive.read_file("OUT.BIN"), std::string("A\nB\r\n\x0A\x00\x1A", 8));
 }
 
@@ -75,7 +82,7 @@ TEST_F(OutputFile, LongTextGoesOutWhole) {
     std::snprintf(number, sizeof number, "%05d\n", i);
     put(*file, number);
   }
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   std::string written = drive.read_file("LONG.TXT");
   EXPECT_EQ(written.size(), 100002u + 20000u * 7u);
   EXPECT_EQ(written.substr(100000, 9), "\r\n00000\r\n");
@@ -87,7 +94,7 @@ TEST_F(OutputFile, AnExistingFileIsTruncated) {
   auto file = create("t:\\old.txt", dos_file_mode::text);
   ASSERT_TRUE(file);
   put(*file, "new");
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   EXPECT_EQ(drive.read_file("OLD.TXT"), "new");
   EXPECT_FALSE(drive.exists("old.txt"));
 }
@@ -97,7 +104,7 @@ TEST_F(OutputFile, ACreatedFileGetsTheModeLessTheUmask) {
   auto file = create("T:\\NEW.TXT", dos_file_mode::text);
   umask(before);
   ASSERT_TRUE(file);
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   struct stat status;
   ASSERT_EQ(stat(drive.host("NEW.TXT").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -139,7 +146,7 @@ TEST_F(OutputFile, AFileIsWritableByTheUsersOwnRights) {
     EXPECT_EQ(file != nullptr, root ? r.by_root : r.by_owner) << reason;
     if (file) {
       put(*file, "new");
-      EXPECT_TRUE(file->close(reason)) << reason;
+      EXPECT_TRUE(close(*file)) << reason;
     } else {
       EXPECT_EQ(reason, "Permission denied");
     }
@@ -174,10 +181,10 @@ TEST_F(OutputFile, AFolderThatCannotBeWrittenIsNamed) {
   chmod(drive.host("LOCKED").c_str(), 0555);
   drive.dos();  // the console's file is open before the user changes
   const std::string refused = as_unprivileged_user([&] {
-    std::string why;
-    return drive.dos().create_output("T:\\LOCKED\\OUT.IDX", dos_file_mode::text, why)
-               ? "created"
-               : why;
+    std::unique_ptr<dos_output_file> file;
+    const dos_status created =
+        drive.dos().outputs.create("T:\\LOCKED\\OUT.IDX", dos_file_mode::text, file);
+    return created.ok() ? "created" : created.message();
   });
   EXPECT_EQ(refused, "its folder T:\\LOCKED cannot be written: Permission denied");
   EXPECT_EQ(drive.read_file("LOCKED/OUT.IDX"), "old");
@@ -192,11 +199,10 @@ TEST_F(OutputFile, AFileSystemWithoutModesStillTakesTheOutput) {
     GTEST_SKIP() << "no file system that cannot store modes is at hand; set "
                     "TARVOLIN_TEST_MODELESS_DIR to a folder on one (vfat, say)";
   drive.drive_map().host_root['M' - 'A'] = folder;
-  std::string why;
-  auto file = drive.dos().create_output("M:\\MODELESS.IDX", dos_file_mode::text, why);
-  ASSERT_TRUE(file) << why;
+  auto file = create("M:\\MODELESS.IDX", dos_file_mode::text);
+  ASSERT_TRUE(file) << reason;
   put(*file, "line\n");
-  EXPECT_TRUE(file->close(why)) << why;
+  EXPECT_TRUE(close(*file)) << reason;
   EXPECT_EQ(read_host_file(std::string(folder) + "/MODELESS.IDX"), "line\r\n");
   std::remove((std::string(folder) + "/MODELESS.IDX").c_str());
 }
@@ -206,7 +212,7 @@ TEST_F(OutputFile, AFullDiskIsReportedAtCloseAtTheLatest) {
   auto file = create("T:\\FULL.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
   put(*file, "lost\n");
-  EXPECT_FALSE(file->close(reason));
+  EXPECT_FALSE(close(*file));
   EXPECT_EQ(reason, "No space left on device");
 }
 
@@ -217,7 +223,7 @@ TEST_F(OutputFile, TheOldFileStaysUntilTheCloseReplacesIt) {
   put(*file, std::string(100000, 'n') + "\n");
   EXPECT_EQ(drive.read_file("OLD.TXT"), "old");
   EXPECT_EQ(drive.hidden_files().size(), 1u);
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   EXPECT_EQ(drive.read_file("OLD.TXT").size(), 100002u);
 }
 
@@ -231,7 +237,7 @@ TEST_F(OutputFile, AFailedWriteLeavesTheOldFileAsItWas) {
     {
       file_size_limit limit(70000);
       put(*file, std::string(100000, 'n') + "\n");
-      EXPECT_FALSE(file->close(reason));
+      EXPECT_FALSE(close(*file));
     }
     EXPECT_EQ(reason, "File too large");
   }
@@ -258,7 +264,7 @@ TEST_F(OutputFile, TheNewFileKeepsTheOldPermissionBits) {
     auto file = create("T:\\OLD.TXT", dos_file_mode::text);
     ASSERT_TRUE(file) << reason;
     put(*file, "new");
-    EXPECT_TRUE(file->close(reason));
+    EXPECT_TRUE(close(*file));
     EXPECT_EQ(permission_bits(drive.host("OLD.TXT")), mode);
     // Read as any user may: 0200 keeps even its owner from reading.
     chmod(drive.host("OLD.TXT").c_str(), 0600);
@@ -292,7 +298,7 @@ TEST_F(OutputFile, ALinkKeepsBeingALinkToTheNewFile) {
                        dos_file_mode::text);
     ASSERT_TRUE(file) << reason;
     put(*file, std::string("new from ") + r.link);
-    EXPECT_TRUE(file->close(reason));
+    EXPECT_TRUE(close(*file));
     ASSERT_TRUE(fs::is_symlink(drive.host(r.link)));
     EXPECT_EQ(fs::read_symlink(drive.host(r.link)), r.points_to);
     EXPECT_EQ(drive.read_file(r.written), "new from " + std::string(r.link));
@@ -330,7 +336,7 @@ TEST_F(OutputFile, ADeviceIsWrittenStraight) {
   auto file = create("T:\\NULL.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
   put(*file, "gone\n");
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   EXPECT_EQ(fs::read_symlink(drive.host("NULL.TXT")), "/dev/null");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
@@ -343,19 +349,19 @@ TEST_F(OutputFile, APipeIsWrittenStraight) {
   auto file = create("T:\\PIPE.TXT", dos_file_mode::text);
   ASSERT_TRUE(file) << reason;
   put(*file, "through\n");
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
   char bytes[32] = {};
   EXPECT_EQ(read(reader, bytes, sizeof bytes), 9);
   EXPECT_STREQ(bytes, "through\r\n");
-  close(reader);
+  ::close(reader);
   EXPECT_TRUE(fs::is_fifo(drive.host("PIPE.TXT")));
 }
 
 TEST_F(OutputFile, ClosingTwiceKeepsTheOutcome) {
   auto file = create("T:\\TWICE.TXT", dos_file_mode::text);
   ASSERT_TRUE(file);
-  EXPECT_TRUE(file->close(reason));
-  EXPECT_TRUE(file->close(reason));
+  EXPECT_TRUE(close(*file));
+  EXPECT_TRUE(close(*file));
 }
 
 class BinaryFile : public ::testing::Test {
@@ -365,18 +371,22 @@ class BinaryFile : public ::testing::Test {
 
 TEST_F(BinaryFile, ReadsAndRewritesInPlace) {
   drive.write_file("FMS.DAT", std::string("0123456789\r\n\x1A\x00", 14));
-  std::string reason;
-  auto file = drive.dos().open_binary_update("t:\\fms.dat", reason);
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->length(), 14);
+  std::unique_ptr<dos_binary_file> file;
+  ASSERT_TRUE(drive.dos().inputs.open_binary_update("t:\\fms.dat", file).ok());
+  int64_t length = 0;
+  EXPECT_TRUE(file->length(length).ok());
+  EXPECT_EQ(length, 14);
   char bytes[8] = {};
-  EXPECT_EQ(file->read_at(8, bytes, sizeof bytes), 6);
+  size_t got = 0;
+  EXPECT_TRUE(file->read_at(8, bytes, sizeof bytes, got).ok());
+  EXPECT_EQ(got, 6u);
   EXPECT_EQ(std::string(bytes, 6), std::string("89\r\n\x1A\x00", 6));
-  EXPECT_TRUE(file->write_inside(2, "**", 2));
-  EXPECT_EQ(file->read_at(0, bytes, 4), 4);
-  EXPECT_EQ(std::string(bytes, 4), "01**");
-  EXPECT_EQ(file->read_at(14, bytes, 4), 0);
-  EXPECT_TRUE(file->close());
+  EXPECT_TRUE(file->write_inside(2, "**", 2).ok());
+  EXPECT_TRUE(file->read_at(0, bytes, 4, got).ok());
+  EXPECT_EQ(std::string(bytes, got), "01**");
+  EXPECT_TRUE(file->read_at(14, bytes, 4, got).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(file->close().ok());
   EXPECT_EQ(drive.read_file("FMS.DAT"),
             std::string("01**456789\r\n\x1A\x00", 14));
 }
@@ -397,9 +407,9 @@ TEST_F(BinaryFile, OpensOnlyAnExistingWritableFile) {
       {"Q:\\X.DAT", "drive Q: does not exist (TARVOLIN_DRIVE_Q is not set)"},
   };
   for (const row& r : rows) {
-    std::string reason;
-    EXPECT_FALSE(drive.dos().open_binary_update(r.path, reason)) << r.path;
-    EXPECT_EQ(reason, r.reason) << r.path;
+    std::unique_ptr<dos_binary_file> file;
+    EXPECT_EQ(drive.dos().inputs.open_binary_update(r.path, file).message(), r.reason) << r.path;
+    EXPECT_FALSE(file) << r.path;
   }
   EXPECT_FALSE(drive.exists("MISSING.DAT"));
 }
@@ -408,13 +418,11 @@ TEST_F(BinaryFile, OpensOnlyAnExistingWritableFile) {
 // written, and the file keeps its length.
 TEST_F(BinaryFile, AWritePastTheEndIsNotMade) {
   drive.write_file("FMS.DAT", "0123");
-  std::string reason;
-  auto file = drive.dos().open_binary_update("T:\\FMS.DAT", reason);
-  ASSERT_TRUE(file);
-  EXPECT_FALSE(file->write_inside(3, "xy", 2));
-  EXPECT_EQ(file->error_reason(),
+  std::unique_ptr<dos_binary_file> file;
+  ASSERT_TRUE(drive.dos().inputs.open_binary_update("T:\\FMS.DAT", file).ok());
+  EXPECT_EQ(file->write_inside(3, "xy", 2).message(),
             "another program shortened the file: it no longer reaches byte 5");
-  EXPECT_TRUE(file->close());
+  EXPECT_TRUE(file->close().ok());
   EXPECT_EQ(drive.read_file("FMS.DAT"), "0123");
 }
 

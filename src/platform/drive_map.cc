@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/drive_map.h"
 #include "platform/host_calls.h"
 
 namespace {
 
 // Unset or empty is 437. The page is loaded here, so that a host without
 // its tables stops the run before it starts.
-bool read_code_page(dos_drive_map& map, std::string& message) {
+dos_status read_code_page(dos_drive_map& map) {
   const char* value = getenv("TARVOLIN_CODEPAGE");
   const std::string text = value != nullptr ? value : "";
   const bool is_number = !text.empty() && text.size() <= 4 &&
@@ -21,29 +21,27 @@ bool read_code_page(dos_drive_map& map, std::string& message) {
   int number = text.empty() ? 437 : is_number ? std::stoi(text) : 0;
   // Written as the page is named: "437", never "0437".
   if (is_number && std::to_string(number) != text) number = 0;
-  std::string reason;
-  if (map.code_page.load(number, reason)) return true;
-  message = "TARVOLIN_CODEPAGE is \"" + text + "\": " + reason;
-  return false;
+  const dos_status loaded = map.code_page.load(number);
+  if (loaded.ok()) return loaded;
+  return dos_status::invalid("TARVOLIN_CODEPAGE is \"" + text + "\": " + loaded.message());
 }
 
 // The current drive and folder come from it; one the host cannot name (too
 // long, removed) would silently make every relative path another one.
-bool read_working_directory(dos_drive_map& map, std::string& message) {
+dos_status read_working_directory(dos_drive_map& map) {
   char* here = getcwd(nullptr, 0);
   const int error = here == nullptr ? errno : 0;
   if (here != nullptr) {
     map.host_working_dir = here;
     std::free(here);
   }
-  if (error == 0 && map.host_working_dir.size() < PATH_MAX) return true;
-  message = "The working directory cannot be named: " +
-            std::string(std::strerror(error != 0 ? error : ENAMETOOLONG));
-  return false;
+  if (error == 0 && map.host_working_dir.size() < PATH_MAX) return {};
+  return dos_status::invalid("The working directory cannot be named: " +
+                             std::string(std::strerror(error != 0 ? error : ENAMETOOLONG)));
 }
 
 // A drive's own variable, else the one for every drive.
-bool read_namings(dos_drive_map& map, std::string& message) {
+dos_status read_namings(dos_drive_map& map) {
   const char* common = getenv("TARVOLIN_NAMES");
   for (int drive = 0; drive < 26; ++drive) {
     std::string variable = "TARVOLIN_NAMES_";
@@ -54,40 +52,37 @@ bool read_namings(dos_drive_map& map, std::string& message) {
       variable = "TARVOLIN_NAMES";
     }
     if (value == nullptr) continue;
-    if (!read_naming(value, map.naming[drive])) {
-      message = variable + " is \"" + value +
-                "\": the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, "
-                "dosbox or tarvolin";
-      return false;
-    }
+    if (dos_status read = read_naming(value, map.naming[drive]); !read.ok())
+      return dos_status::invalid(variable + " is \"" + value + "\": " + read.message());
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool read_naming(const std::string& text, dos_naming& naming) {
+dos_status read_naming(const std::string& text, dos_naming& naming) {
   naming = {};
   naming.chosen = true;
-  if (text == "tarvolin") return true;
+  if (text == "tarvolin") return {};
   if (text == "dosemu2" || text == "dosbox") {
     naming.layer = text == "dosbox" ? dos_layer::dosbox : dos_layer::dosemu2;
-    return true;
+    return {};
   }
   naming.layer = dos_layer::samba;
-  if (text == "samba") return true;
+  if (text == "samba") return {};
   if (text.size() == 14 && text.starts_with("samba:prefix=") && text[13] >= '1' &&
       text[13] <= '6') {
     naming.prefix = text[13] - '0';
-    return true;
+    return {};
   }
-  return false;
+  return dos_status::invalid(
+      "the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, dosbox or tarvolin");
 }
 
-bool read_drive_map(dos_drive_map& map, std::string& message) {
-  if (!read_code_page(map, message) || !read_namings(map, message) ||
-      !read_working_directory(map, message))
-    return false;
+dos_status read_drive_map(dos_drive_map& map) {
+  for (auto read : {read_code_page, read_namings, read_working_directory}) {
+    if (dos_status status = read(map); !status.ok()) return status;
+  }
   for (int drive = 0; drive < 26; ++drive) {
     std::string variable = "TARVOLIN_DRIVE_";
     variable += static_cast<char>('A' + drive);
@@ -99,12 +94,12 @@ bool read_drive_map(dos_drive_map& map, std::string& message) {
     }
     map.host_root[drive] = value;
     map.set_empty[drive] = *value == '\0';
-    std::string folder, reason;
-    if (*value != '\0' && !walk_to_folder(value, folder, reason)) {
-      message = variable + " is \"" + value + "\"" +
-                (reason.empty() ? ", which is not an existing directory" : ": " + reason);
-      return false;
-    }
+    std::string folder;
+    const dos_status found = *value != '\0' ? walk_to_folder(value, folder) : dos_status();
+    if (!found.ok())
+      return dos_status::invalid(variable + " is \"" + value + "\"" +
+                                 (found.message().empty() ? ", which is not an existing directory"
+                                                          : ": " + found.message()));
   }
-  return true;
+  return {};
 }

@@ -40,7 +40,7 @@ class ReadDriveMap : public ::testing::Test {
 };
 
 TEST_F(ReadDriveMap, WithNothingSetOnlyCIsTheHostRoot) {
-  ASSERT_TRUE(read_drive_map(map, message));
+  ASSERT_TRUE((message = read_drive_map(map).message()).empty());
   for (int i = 0; i < 26; ++i) {
     EXPECT_EQ(map.host_root[i], i == 'C' - 'A' ? "/" : "") << variable(i);
   }
@@ -52,7 +52,7 @@ TEST_F(ReadDriveMap, VariablesAddReplaceAndRemoveDrives) {
   setenv("TARVOLIN_DRIVE_C", drive.root().c_str(), 1);
   setenv("TARVOLIN_DRIVE_Z", "", 1);
   setenv("tarvolin_drive_e", drive.root().c_str(), 1);
-  ASSERT_TRUE(read_drive_map(map, message));
+  ASSERT_TRUE((message = read_drive_map(map).message()).empty());
   unsetenv("tarvolin_drive_e");
   EXPECT_EQ(map.host_root['C' - 'A'], drive.root());
   EXPECT_EQ(map.host_root['D' - 'A'], drive.host("cd"));
@@ -62,7 +62,7 @@ TEST_F(ReadDriveMap, VariablesAddReplaceAndRemoveDrives) {
 
 TEST_F(ReadDriveMap, AnEmptyCRemovesDriveC) {
   setenv("TARVOLIN_DRIVE_C", "", 1);
-  ASSERT_TRUE(read_drive_map(map, message));
+  ASSERT_TRUE((message = read_drive_map(map).message()).empty());
   EXPECT_EQ(map.host_root['C' - 'A'], "");
 }
 
@@ -71,7 +71,7 @@ TEST_F(ReadDriveMap, AVariableNamingNoDirectoryIsAnError) {
   const std::string rows[] = {"/nonexistent/x", drive.host("plain.txt")};
   for (const std::string& value : rows) {
     setenv("TARVOLIN_DRIVE_D", value.c_str(), 1);
-    EXPECT_FALSE(read_drive_map(map, message));
+    EXPECT_FALSE((message = read_drive_map(map).message()).empty());
     EXPECT_EQ(message, "TARVOLIN_DRIVE_D is \"" + value +
                            "\", which is not an existing directory");
   }
@@ -80,11 +80,11 @@ TEST_F(ReadDriveMap, AVariableNamingNoDirectoryIsAnError) {
 TEST_F(ReadDriveMap, TheMapStartsDrivesThatFindTheirFiles) {
   drive.write_file("cd/GAME.ZIP", "x");
   setenv("TARVOLIN_DRIVE_D", drive.host("cd").c_str(), 1);
-  ASSERT_TRUE(read_drive_map(map, message));
-  std::unique_ptr<dos_system> dos = start_dos(map);
+  ASSERT_TRUE((message = read_drive_map(map).message()).empty());
+  dos_services dos(map);
   dos_find find;
-  ASSERT_TRUE(dos->find_first("d:\\*.zip", dos_attribute_ordinary, find));
-  EXPECT_STREQ(find.name, "GAME.ZIP");
+  ASSERT_TRUE(dos.search.find_first("d:\\*.zip", find));
+  EXPECT_STREQ(find.name(), "GAME.ZIP");
 }
 
 TEST_F(ReadDriveMap, TheCodePageIsOneOfFour) {
@@ -106,7 +106,7 @@ TEST_F(ReadDriveMap, TheCodePageIsOneOfFour) {
     else
       unsetenv("TARVOLIN_CODEPAGE");
     dos_drive_map read;
-    EXPECT_EQ(read_drive_map(read, message), r.accepted);
+    EXPECT_EQ((message = read_drive_map(read).message()).empty(), r.accepted);
     if (r.accepted) {
       EXPECT_EQ(read.code_page.number(), r.code_page);
     } else {
@@ -149,7 +149,7 @@ TEST(ReadNamings, EachDriveTakesItsOwnVariableElseTheCommonOne) {
     r.own_d ? setenv("TARVOLIN_NAMES_D", r.own_d, 1) : unsetenv("TARVOLIN_NAMES_D");
     dos_drive_map map;
     std::string message;
-    EXPECT_EQ(read_drive_map(map, message), r.ok);
+    EXPECT_EQ((message = read_drive_map(map).message()).empty(), r.ok);
     EXPECT_EQ(message, r.message);
     if (r.ok) {
       EXPECT_EQ(map.naming['C' - 'A'].layer, r.c);

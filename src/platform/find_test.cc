@@ -23,9 +23,9 @@ class Find : public ::testing::Test {
     std::vector<std::string> names;
     dos_find find;
     for (bool found =
-             drive.dos().find_first(spec, dos_attribute_ordinary, find);
-         found; found = drive.dos().find_next(find)) {
-      names.push_back(find.name);
+             drive.dos().search.find_first(spec, find);
+         found; found = drive.dos().search.find_next(find)) {
+      names.push_back(find.name());
     }
     return names;
   }
@@ -81,7 +81,7 @@ TEST_F(Find, TheOrderIsThatOfAPlainSortOfTheNames) {
                     "A.B",          "A",            "AB.C",        "ZZZZZZZZ.ZZZ",
                     "\x90\x90\x90.ZIP", "_",      "0.0",         "ABCDEFGH.ZZ"};
   for (const std::string& name : expected) {
-    const std::string utf8 = drive.dos().code_page().to_utf8(name);
+    const std::string utf8 = drive.dos().code_page.to_utf8(name);
     drive.write_file(utf8.c_str(), "x");
   }
   std::sort(expected.begin(), expected.end());
@@ -108,7 +108,7 @@ TEST_F(Find, NothingToFindFailsAtOnce) {
        {"T:\\FILES\\*.ARC", "T:\\NOWHERE\\*.*", "T:\\FILES\\ONE.ZIP\\*.*",
         "Q:\\*.*", "Q:*.*", "C:\\*.*", " :\\*.*"}) {
     dos_find find;
-    EXPECT_FALSE(drive.dos().find_first(spec, dos_attribute_ordinary, find))
+    EXPECT_FALSE(drive.dos().search.find_first(spec, find))
         << spec;
   }
 }
@@ -116,20 +116,19 @@ TEST_F(Find, NothingToFindFailsAtOnce) {
 TEST_F(Find, FindNextFailsAfterTheLastMatch) {
   drive.write_file("ONE.ZIP", "x");
   dos_find find;
-  ASSERT_TRUE(drive.dos().find_first("T:\\*.*", dos_attribute_ordinary, find));
-  EXPECT_STREQ(find.name, "ONE.ZIP");
-  EXPECT_FALSE(drive.dos().find_next(find));
-  EXPECT_FALSE(drive.dos().find_next(find));
+  ASSERT_TRUE(drive.dos().search.find_first("T:\\*.*", find));
+  EXPECT_STREQ(find.name(), "ONE.ZIP");
+  EXPECT_FALSE(drive.dos().search.find_next(find));
+  EXPECT_FALSE(drive.dos().search.find_next(find));
 }
 
 TEST_F(Find, AFileCreatedHereShowsInTheNextSearch) {
   drive.write_file("OLD.TXT", "x");
   EXPECT_EQ(find_all("T:\\*.*"), (names{"OLD.TXT"}));
-  std::string reason;
-  auto file =
-      drive.dos().create_output("T:\\NEW.TXT", dos_file_mode::text, reason);
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(file->close(reason));
+  std::unique_ptr<dos_output_file> file;
+  const dos_status created = drive.dos().outputs.create("T:\\NEW.TXT", dos_file_mode::text, file);
+  ASSERT_TRUE(created.ok());
+  ASSERT_TRUE(file->close().ok());
   EXPECT_EQ(find_all("T:\\*.*"), (names{"NEW.TXT", "OLD.TXT"}));
 }
 
@@ -143,9 +142,9 @@ TEST_F(Find, AliasesStayTheSameFromRunToRun) {
   other.drive_map().host_root['T' - 'A'] = drive.root();
   std::vector<std::string> second_run;
   dos_find find;
-  for (bool found = other.dos().find_first("T:\\*.*", 0x20, find); found;
-       found = other.dos().find_next(find)) {
-    second_run.push_back(find.name);
+  for (bool found = other.dos().search.find_first("T:\\*.*", find); found;
+       found = other.dos().search.find_next(find)) {
+    second_run.push_back(find.name());
   }
   EXPECT_EQ(first_run, second_run);
   EXPECT_EQ(first_run, (names{"THEFIR~1.ZIP", "THEF~TP2.ZIP", "THES~273.ZIP",
@@ -156,9 +155,8 @@ TEST_F(Find, AliasesStayTheSameFromRunToRun) {
 class HostPath : public ::testing::Test {
  protected:
   std::string content_of(const char* path) {
-    std::string reason;
-    auto file = drive.dos().open_text_read(path, reason);
-    if (!file) return "(cannot open)";
+    std::unique_ptr<dos_text_reader> file;
+    if (!drive.dos().inputs.open_text_read(path, file).ok()) return "(cannot open)";
     char line[64];
     file->read_line(line, 63);
     return line;
@@ -226,24 +224,23 @@ TEST_F(HostPath, SymbolicLinksAreFollowed) {
 
 TEST_F(HostPath, AStepNotFoundKeepsItsText) {
   drive.make_dir("Out Dir");
-  std::string reason;
-  auto file = drive.dos().create_output("T:\\OUTD~HRW\\NEW.IDX",
-                                        dos_file_mode::binary, reason);
-  ASSERT_TRUE(file) << reason;
-  file->close(reason);
+  std::unique_ptr<dos_output_file> file;
+  const dos_status created = drive.dos().outputs.create("T:\\OUTD~HRW\\NEW.IDX", dos_file_mode::binary, file);
+  ASSERT_TRUE(created.ok()) << created.message();
+  file->close();
   EXPECT_TRUE(drive.exists("Out Dir/NEW.IDX"));
 }
 
 // A created name is its characters in UTF-8: \x90 is É in code page 437.
 TEST_F(HostPath, ACreatedFileIsNamedInUtf8) {
-  std::string reason;
-  auto file = drive.dos().create_output("T:\\CAF\x90.IDX", dos_file_mode::binary, reason);
-  ASSERT_TRUE(file) << reason;
-  ASSERT_TRUE(file->close(reason)) << reason;
+  std::unique_ptr<dos_output_file> file;
+  const dos_status created = drive.dos().outputs.create("T:\\CAF\x90.IDX", dos_file_mode::binary, file);
+  ASSERT_TRUE(created.ok()) << created.message();
+  ASSERT_TRUE(file->close().ok());
   EXPECT_TRUE(drive.exists("CAF\xc3\x89.IDX"));
   dos_find find;
-  ASSERT_TRUE(drive.dos().find_first("T:\\*.IDX", dos_attribute_ordinary, find));
-  EXPECT_STREQ(find.name, "CAF\x90.IDX");
+  ASSERT_TRUE(drive.dos().search.find_first("T:\\*.IDX", find));
+  EXPECT_STREQ(find.name(), "CAF\x90.IDX");
 }
 
 // A folder that may be searched but not read still leads to the names
@@ -269,9 +266,9 @@ TEST_F(HostPath, EachFoundNameOpensItsOwnFile) {
     drive.write_file(name, name);
   std::vector<std::pair<std::string, std::string>> found;
   dos_find find;
-  for (bool more = drive.dos().find_first("T:\\*.*", dos_attribute_ordinary, find);
-       more; more = drive.dos().find_next(find))
-    found.emplace_back(find.name, content_of(("T:\\" + std::string(find.name)).c_str()));
+  for (bool more = drive.dos().search.find_first("T:\\*.*", find);
+       more; more = drive.dos().search.find_next(find))
+    found.emplace_back(find.name(), content_of(("T:\\" + std::string(find.name())).c_str()));
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
                        {"PLAIN.ZIP", "plain.zip"},
                        {"README.TXT", "README.TXT"},

@@ -24,7 +24,7 @@ class FullPath : public ::testing::Test {
 
   void expect(const char* path, const char* expected) {
     std::string full = "unchanged";
-    bool formed = drive.dos().full_path(path, full);
+    bool formed = drive.dos().drives.full_path(path, full).ok();
     if (expected == fails) {
       EXPECT_FALSE(formed) << path << " gave " << full;
       EXPECT_EQ(full, "unchanged") << path;
@@ -94,7 +94,7 @@ class CurrentDirectory : public ::testing::Test {
  protected:
   std::string full(const char* path) {
     std::string result;
-    return drive.dos().full_path(path, result) ? result : "(fails)";
+    return drive.dos().drives.full_path(path, result).ok() ? result : "(fails)";
   }
 
   temp_drive drive;
@@ -107,7 +107,8 @@ TEST_F(CurrentDirectory, StepsShowAsTheirDosNames) {
   EXPECT_EQ(full("X"), "T:\\BBS\\LONG~OMO\\X");
   // The relative path leads back to the host file through the alias.
   std::string reason;
-  auto file = drive.dos().open_text_read("list.txt", reason);
+  std::unique_ptr<dos_text_reader> file;
+  reason = drive.dos().inputs.open_text_read("list.txt", file).message();
   ASSERT_TRUE(file);
   char line[64];
   file->read_line(line, 63);
@@ -154,9 +155,9 @@ TEST_F(CurrentDirectory, OutsideEveryRootCOrTheFirstDriveIsCurrent) {
     outside.drive_map().host_root[r.other - 'A'] = outside.host("o");
     outside.drive_map().host_working_dir = outside.host("");
     std::string result;
-    EXPECT_TRUE(outside.dos().full_path("X", result));
+    EXPECT_TRUE(outside.dos().drives.full_path("X", result).ok());
     EXPECT_EQ(result, r.expected);
-    EXPECT_TRUE(outside.dos().full_path("\\X", result));
+    EXPECT_TRUE(outside.dos().drives.full_path("\\X", result).ok());
     EXPECT_EQ(result, r.expected);
   }
 }

@@ -27,6 +27,14 @@ int write_all(int handle, const char* data, size_t size) {
 
 std::string host_error_text(int error) { return strerror(error); }
 
+dos_status host_failure(int error, std::string why) {
+  if (why.empty()) why = host_error_text(error);
+  if (error == ENOENT || error == ENOTDIR) return dos_status::not_found(std::move(why));
+  if (error == EACCES || error == EPERM || error == ELOOP)
+    return dos_status::refused(std::move(why));
+  return dos_status::io_error(std::move(why));
+}
+
 std::string parent_of(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/status.h"
+
 // The host calls that replacing an output and locking and marking a
 // record make, in one table, so that a test can point one at a failing
 // stand-in for the faults no real source gives (a failing fsync, rename,
@@ -35,6 +37,10 @@ int write_all(int handle, const char* data, size_t size);
 
 // The host's reason text for an errno value.
 std::string host_error_text(int error);
+// A failed host call as a status: not found for ENOENT and ENOTDIR,
+// refused for EACCES, EPERM and ELOOP, else an I/O error; the host's text
+// unless `why` is given.
+dos_status host_failure(int error, std::string why = "");
 
 // The folder that holds a host path: "/" for a name in the root, "." for
 // a bare name.
@@ -59,21 +65,17 @@ struct walked_path {
   // there yet.
   bool found = false;
   struct stat status = {};
-  // Why the way could not be taken: the host's errno, EPERM for a link
-  // that is not followed.
-  int error = 0;
 };
 
 // Walks `host_path`. A symbolic link is followed only when it belongs to
-// root or to the user running TARVOLIN. False, with the reason, when the
-// way cannot be taken.
-bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason);
+// root or to the user running TARVOLIN; another is refused.
+dos_status walk_host_path(const std::string& host_path, walked_path& walked);
 
 // The folder that `host_path` names, walked as above, as a host path with
-// no link left in it. False when it cannot be walked, with the reason, or
-// when it is no existing folder, with an empty reason.
-bool walk_to_folder(const std::string& host_path, std::string& folder, std::string& reason);
+// no link left in it. Not found, with no message, when it is no existing
+// folder.
+dos_status walk_to_folder(const std::string& host_path, std::string& folder);
 
 // An open handle to list the folder that `host_path` names, walked as
-// above; -1, with `walked.error` and the reason, when there is none.
-int open_folder_to_list(const std::string& host_path, walked_path& walked, std::string& reason);
+// above.
+dos_status open_folder_to_list(const std::string& host_path, int& handle);

@@ -145,7 +145,7 @@ TEST_F(HostCalls, AStopBetweenTheRenamesWaitsForTheLast) {
   make_area(drive);
   const pid_t child = fork();
   if (child == 0) {
-    drive.dos().stop_cleanly_on_signals();
+    drive.dos().process.stop_cleanly_on_signals();
     host_calls.renameat = [](int from_folder, const char* from, int to_folder, const char* to) {
       const int result = ::renameat(from_folder, from, to_folder, to);
       raise(SIGTERM);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/directory_cache.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "platform/host_calls.h"
@@ -35,7 +35,7 @@ const dos_dir_entry* find_step(const dos_listing& listing, const std::string& st
 // already, else from the host, which needs no listing.
 bool has_exact_name(const dos_listing* listed, const std::string& folder,
                     const std::string& step) {
-  if (listed != nullptr && listed->opened && listed->error == 0)
+  if (listed != nullptr && listed->status.ok())
     return std::any_of(listed->entries.begin(), listed->entries.end(),
                        [&](const dos_dir_entry& entry) { return listed->host_name(entry) == step; });
   struct stat status;
@@ -46,36 +46,34 @@ bool has_exact_name(const dos_listing* listed, const std::string& folder,
 
 // A step given by its exact bytes needs no listing, so a folder that may be
 // searched but not read (mode 0711) still leads to the names given exactly.
-bool dos_system::host_path(const std::string& full, std::string& host,
-                           std::string* unreadable) {
+dos_status dos_drives::host_path(const std::string& full, std::string& host) {
   const drive& disk = drives_[full[0] - 'A'];
-  if (!disk.exists) return false;
+  if (!disk.exists) return missing_drive(full[0] - 'A');
+  dos_status unlisted;
   std::string path = disk.host_root;
-  std::string dos_folder = full.substr(0, 3);  // "X:\", then each step walked
+  std::string dos_folder = full.substr(0, 3);  // "X:\\", then each step walked
   for (const std::string& step : path_steps(full.substr(3), "\\")) {
     const std::string folder_shown = dos_folder;
     dos_folder += (dos_folder.size() > 3 ? "\\" : "") + step;
-    if (has_exact_name(directories_->listed(path, disk.naming), path, step)) {
+    if (has_exact_name(listings_.listed(path, disk.naming), path, step)) {
       path = host_child(path, step);
       continue;
     }
-    const dos_listing& folder = directories_->read(path, disk.naming, full[0]);
+    const dos_listing& folder = listings_.read(path, disk.naming, full[0]);
     // Unlisted, a folder's steps can only be taken by their exact names.
-    if (unreadable != nullptr && unreadable->empty() && folder.error != 0)
-      *unreadable = unreadable_folder_text(folder_shown, folder.error_text);
+    if (unlisted.ok() && !folder.status.ok() && !folder.status.is(dos_status::kind::not_found))
+      unlisted = dos_status::io_error(unreadable_folder_text(folder_shown, folder.status.message()));
     // A step not found keeps its text: a created file gets that name.
-    const dos_dir_entry* entry = find_step(folder, step, code_page_, disk.naming);
-    path = host_child(path, entry ? std::string(folder.host_name(*entry)) : code_page_.to_utf8(step));
+    const dos_dir_entry* entry = find_step(folder, step, page_, disk.naming);
+    path = host_child(path, entry ? std::string(folder.host_name(*entry)) : page_.to_utf8(step));
   }
   host = path;
-  return true;
+  return unlisted;
 }
 
-bool dos_system::resolve(const char* path, std::string& host,
-                         std::string& reason) {
+dos_status dos_drives::resolve(const char* path, std::string& host) {
   std::string full;
-  if (!full_path(path, full, &reason)) return false;
-  if (host_path(full, host)) return true;
-  reason = missing_drive_text(full[0] - 'A');
-  return false;
+  dos_status status = full_path(path, full);
+  if (status.ok()) status = host_path(full, host);
+  return status.is(dos_status::kind::io_error) ? dos_status() : status;
 }

@@ -60,13 +60,9 @@ walked_path::~walked_path() {
   if (folder >= 0) ::close(folder);
 }
 
-bool walk_host_path(const std::string& host_path, walked_path& walked, std::string& reason) {
-  auto fail = [&reason, &walked](int error, const std::string& why) {
-    walked.error = error;
-    reason = why;
-    return false;
-  };
-  auto fail_by = [&fail](int error) { return fail(error, host_error_text(error)); };
+dos_status walk_host_path(const std::string& host_path, walked_path& walked) {
+  auto fail = [](int error, const std::string& why) { return host_failure(error, why); };
+  auto fail_by = [](int error) { return host_failure(error); };
   std::vector<std::string> to_walk;
   push_steps(host_path, to_walk);
   walked.folder = open_start(host_path, walked.folder_path);
@@ -83,7 +79,7 @@ bool walk_host_path(const std::string& host_path, walked_path& walked, std::stri
       if (errno == ENOENT && last) {
         walked.name = step;
         walked.found = false;
-        return true;
+        return {};
       }
       return fail_by(errno);
     }
@@ -109,7 +105,7 @@ bool walk_host_path(const std::string& host_path, walked_path& walked, std::stri
       walked.name = step;
       walked.found = true;
       walked.status = status;
-      return true;
+      return {};
     }
     // O_NOFOLLOW: a folder that turned into a link since is refused.
     const int next = openat(walked.folder, step.c_str(),
@@ -123,34 +119,27 @@ bool walk_host_path(const std::string& host_path, walked_path& walked, std::stri
   // The path ends in a folder: it is the name "." of itself.
   walked.name = ".";
   walked.found = fstat(walked.folder, &walked.status) == 0;
-  return true;
+  return {};
 }
 
-bool walk_to_folder(const std::string& host_path, std::string& folder, std::string& reason) {
+dos_status walk_to_folder(const std::string& host_path, std::string& folder) {
   walked_path walked;
-  const bool walked_whole = walk_host_path(host_path, walked, reason);
-  if (!walked_whole && walked.error != ENOENT && walked.error != ENOTDIR) return false;
-  if (!walked_whole || !walked.found || !S_ISDIR(walked.status.st_mode)) {
-    reason.clear();
-    return false;
-  }
+  const dos_status status = walk_host_path(host_path, walked);
+  if (!status.ok() && !status.is(dos_status::kind::not_found)) return status;
+  if (!status.ok() || !walked.found || !S_ISDIR(walked.status.st_mode))
+    return dos_status::not_found("");
   folder = walked.name == "." ? walked.folder_path
                               : host_child(walked.folder_path, walked.name);
-  return true;
+  return {};
 }
 
-int open_folder_to_list(const std::string& host_path, walked_path& walked, std::string& reason) {
-  if (!walk_host_path(host_path, walked, reason)) return -1;
-  if (!walked.found) {
-    walked.error = ENOENT;
-    reason = host_error_text(ENOENT);
-    return -1;
-  }
-  const int handle = openat(walked.folder, walked.name.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (handle < 0) {
-    walked.error = errno;
-    reason = host_error_text(errno);
-  }
-  return handle;
+dos_status open_folder_to_list(const std::string& host_path, int& handle) {
+  walked_path walked;
+  handle = -1;
+  const dos_status status = walk_host_path(host_path, walked);
+  if (!status.ok()) return status;
+  if (!walked.found) return host_failure(ENOENT);
+  handle = openat(walked.folder, walked.name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return handle < 0 ? host_failure(errno) : dos_status();
 }

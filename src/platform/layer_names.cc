@@ -12,7 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/dos.h"
+#include "platform/code_page.h"
+#include "platform/drive_map.h"
 #include "platform/dos_names.h"
 
 namespace {

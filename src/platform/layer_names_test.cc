@@ -23,9 +23,9 @@ struct named {
 named names_of(const std::string& layer, const std::vector<std::string>& host) {
   dos_code_page page;
   std::string reason;
-  EXPECT_TRUE(page.load(437, reason)) << reason;
+  EXPECT_TRUE((reason = page.load(437).message()).empty()) << reason;
   dos_naming naming;
-  EXPECT_TRUE(read_naming(layer, naming)) << layer;
+  EXPECT_TRUE(read_naming(layer, naming).ok()) << layer;
   named result;
   result.names = assign_layer_names(std::vector<std::string_view>(host.begin(), host.end()),
                                     page, naming, result.notes);
@@ -101,8 +101,8 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
 TEST(LayerNames, AnUnknownNamingIsRefused) {
   dos_naming naming;
   for (const char* text : {"", "SAMBA", "samba:prefix=0", "samba:prefix=7", "samba:prefix=", "dos"})
-    EXPECT_FALSE(read_naming(text, naming)) << text;
-  ASSERT_TRUE(read_naming("samba:prefix=6", naming));
+    EXPECT_FALSE(read_naming(text, naming).ok()) << text;
+  ASSERT_TRUE(read_naming("samba:prefix=6", naming).ok());
   EXPECT_EQ(naming.prefix, 6);
 }
 
@@ -127,9 +127,10 @@ TEST(LayerNames, APathStepIsFoundByTheLayersNames) {
     SCOPED_TRACE(r.layer);
     temp_drive drive;
     drive.write_file("Long Folder Name/LongFileName.html", "found\n");
-    ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']));
+    ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']).ok());
     std::string reason;
-    auto file = drive.dos().open_text_read(("T:\\" + r.folder + "\\" + r.file).c_str(), reason);
+    std::unique_ptr<dos_text_reader> file;
+  reason = drive.dos().inputs.open_text_read(("T:\\" + r.folder + "\\" + r.file).c_str(), file).message();
     ASSERT_TRUE(file) << reason;
     char line[64];
     file->read_line(line, 63);
@@ -164,7 +165,7 @@ TEST(LayerNames, ARunWarnsOfEachFileItsLayerCannotName) {
     drive.write_file("FILES/README.TXT", "");
     drive.write_file("FILES/readme.txt", "");
     if (r.layer != nullptr) {
-      ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']));
+      ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']).ok());
     }
     run_on_drive(drive, {"FILES.CFG"});
     std::string ending = r.ending;

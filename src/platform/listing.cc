@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "platform/directory_cache.h"
-#include "platform/dos.h"
+#include "platform/code_page.h"
+#include "platform/drive_map.h"
 #include "platform/dos_names.h"
 #include "platform/host_calls.h"
 
@@ -62,21 +63,15 @@ void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) 
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
-// The folder walked a step at a time, as every path of a run is; a folder
-// that is not there is no error, a link that is not followed is one.
+// The folder walked a step at a time, as every path of a run is; a link
+// that is not followed is refused.
 DIR* open_directory(const std::string& host_dir, dos_listing& result) {
-  walked_path walked;
-  std::string reason;
-  const int handle = open_folder_to_list(host_dir, walked, reason);
+  int handle;
+  result.status = open_folder_to_list(host_dir, handle);
   DIR* directory = handle >= 0 ? fdopendir(handle) : nullptr;
   if (handle >= 0 && directory == nullptr) {
-    walked.error = errno;
-    reason = host_error_text(errno);
+    result.status = host_failure(errno);
     ::close(handle);
-  }
-  if (directory == nullptr && walked.error != ENOENT && walked.error != ENOTDIR) {
-    result.error = walked.error;
-    result.error_text = reason;
   }
   return directory;
 }
@@ -101,13 +96,11 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
   std::vector<dos_dir_entry>& entries = result.entries;
   std::vector<char>& text = result.text;
   if (DIR* directory = open_directory(host_dir, result)) {
-    result.opened = true;
     for (;;) {
       errno = 0;
       const dirent* found_entry = readdir(directory);
       if (found_entry == nullptr) {
-        result.error = errno;
-        if (errno != 0) result.error_text = host_error_text(errno);
+        if (errno != 0) result.status = dos_status::io_error(host_error_text(errno));
         break;
       }
       const std::string_view name = found_entry->d_name;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/host_calls.h"
 
 dos_open_handle::~dos_open_handle() { close_handle(); }

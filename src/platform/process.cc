@@ -14,8 +14,11 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/directory_cache.h"
-#include "platform/dos.h"
+#include "platform/process.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/host_calls.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -46,8 +49,8 @@ int temp_folders[temp_slot_count];
 char temp_names[temp_slot_count][NAME_MAX + 1];
 std::atomic<bool> temp_in_use[temp_slot_count];
 
-// The services whose console a stop writes out.
-std::atomic<dos_system*> stopping_system = nullptr;
+// The console a stop writes out.
+std::atomic<const dos_console*> stopping_console = nullptr;
 
 template <typename Visit>
 void for_each_stop_signal(Visit visit) {
@@ -104,6 +107,38 @@ size_t stop_line(int signal_number, bool at_line_start, char* text) {
   return static_cast<size_t>(end - text);
 }
 
+// Only async-signal-safe calls. Old outputs and the FMS file need nothing:
+// a rename and a one-byte write are whole or not done.
+void on_stop_signal(int signal_number) {
+  for (int slot = 0; slot < temp_slot_count; ++slot) {
+    if (temp_in_use[slot]) unlinkat(temp_folders[slot], temp_names[slot], 0);
+  }
+  if (const dos_console* console = stopping_console) {
+    const int64_t started = dos_clock_ms();
+    size_t size;
+    const char* held = console->held_text(size);
+    bool at_line_start = console->out_at_line_start();
+    if (size > 0) {
+      const size_t went = write_until(console->handle(), held, size,
+                                      started + stop_wait_ms - stop_line_reserve_ms);
+      if (went > 0) at_line_start = held[went - 1] == '\n';
+    }
+    char line[64];
+    const size_t length = stop_line(signal_number, at_line_start, line);
+    write_until(console->handle(), line, length, started + stop_wait_ms);
+  }
+  // Only now the default action: the signal, once let through, ends the
+  // process the way its sender expects.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 }  // namespace
 
 void open_standard_handles() {
@@ -143,54 +178,19 @@ stop_signals_held::~stop_signals_held() {
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-dos_system::~dos_system() {
-  // A stop signal from here on must not reach services that are gone.
-  dos_system* self = this;
-  stopping_system.compare_exchange_strong(self, nullptr);
-  discard_outputs(held_outputs_);
-  flush_console();
+void write_plain_error(const std::string& text) { write_all(2, text.data(), text.size()); }
+
+dos_process::~dos_process() {
+  const dos_console* console = &console_;
+  stopping_console.compare_exchange_strong(console, nullptr);
 }
 
-void dos_system::stop_cleanly_on_signals() {
-  stopping_system = this;
+void dos_process::stop_cleanly_on_signals() {
+  stopping_console = &console_;
   struct sigaction action = {};
   action.sa_handler = on_stop_signal;
   // Every stop signal waits while the handler runs, so that a second one,
   // of the same kind or another, cannot cut its work short.
   action.sa_mask = stop_signal_set();
   for_each_stop_signal([&action](int number) { sigaction(number, &action, nullptr); });
-}
-
-// Only async-signal-safe calls. Old outputs and the FMS file need nothing:
-// a rename and a one-byte write are whole or not done.
-void dos_system::on_stop_signal(int signal_number) {
-  for (int slot = 0; slot < temp_slot_count; ++slot) {
-    if (temp_in_use[slot]) unlinkat(temp_folders[slot], temp_names[slot], 0);
-  }
-  if (dos_system* dos = stopping_system) {
-    const int64_t started = dos_clock_ms();
-    const int handle = dos->console_handle_;
-    const char* held = dos->console_buffer_.get();
-    const size_t used = dos->console_used_;
-    const size_t written = dos->console_written_;
-    bool at_line_start = dos->console_out_at_line_start_;
-    if (written < used) {
-      const size_t went = write_until(handle, held + written, used - written,
-                                      started + stop_wait_ms - stop_line_reserve_ms);
-      if (went > 0) at_line_start = held[written + went - 1] == '\n';
-    }
-    char line[64];
-    const size_t size = stop_line(signal_number, at_line_start, line);
-    write_until(handle, line, size, started + stop_wait_ms);
-  }
-  // Only now the default action: the signal, once let through, ends the
-  // process the way its sender expects.
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigaction(signal_number, &default_action, nullptr);
-  raise(signal_number);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }

@@ -1,4 +1,6 @@
-#include "platform/dos.h"
+#include <algorithm>
+
+#include "platform/names.h"
 #include "platform/dos_text.h"
 
 void split_path(const char* path, dos_path_parts& parts) {
@@ -26,4 +28,8 @@ std::string join_path(const dos_path_parts& parts) {
   path += parts.base_name;
   if (!parts.extension.empty() && parts.extension[0] != '.') path += '.';
   return path + parts.extension;
+}
+
+std::string folder_of(const std::string& full_path) {
+  return full_path.substr(0, std::max<size_t>(full_path.rfind('\\'), 3));
 }

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/dos_names.h"
 #include "platform/host_calls.h"
 
@@ -48,10 +48,10 @@ bool dos_text_reader::wait_for_pipe() {
   const int left = pipe_time_left_ms();
   pollfd ready = {handle_, POLLIN, 0};
   if (left > 0 && poll(&ready, 1, std::min(pipe_silence_ms, left)) != 0) return true;
-  error_reason_ = left < pipe_silence_ms ? pipe_too_long_text()
-                                         : "the pipe gave no byte for " +
-                                               std::to_string(pipe_silence_ms / 1000) +
-                                               " seconds";
+  status_ = dos_status::io_error(left < pipe_silence_ms
+                                     ? pipe_too_long_text()
+                                     : "the pipe gave no byte for " +
+                                           std::to_string(pipe_silence_ms / 1000) + " seconds");
   return false;
 }
 
@@ -68,7 +68,7 @@ std::string dos_text_reader::pipe_too_long_text() const {
 bool dos_text_reader::fill() {
   if (host_exhausted_) return false;
   if (is_pipe_ && pipe_time_left_ms() == 0) {
-    error_reason_ = pipe_too_long_text();
+    status_ = dos_status::io_error(pipe_too_long_text());
     host_exhausted_ = true;
     return false;
   }
@@ -78,7 +78,7 @@ bool dos_text_reader::fill() {
     if (count >= 0) break;
     if (errno == EINTR) continue;
     if (errno != EAGAIN) {
-      error_reason_ = host_error_text(errno);
+      status_ = dos_status::io_error(host_error_text(errno));
       break;
     }
     if (!wait_for_pipe()) break;
@@ -164,13 +164,4 @@ int dos_text_reader::read_line(char* buffer, int limit) {
   }
   buffer[count] = '\0';
   return count;
-}
-
-std::unique_ptr<dos_text_reader> dos_system::open_text_read(
-    const char* path, std::string& reason) {
-  std::string host;
-  struct stat opened;
-  const int handle = open_input(path, O_RDONLY, true, host, opened, reason);
-  if (handle < 0) return nullptr;
-  return std::make_unique<dos_text_reader>(handle, &code_page_, S_ISFIFO(opened.st_mode));
 }

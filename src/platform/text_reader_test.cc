@@ -45,7 +45,8 @@ std::vector<line_read> read_lines(const std::string& bytes, int limit,
   temp_drive drive;
   drive.write_file("TEXT.TXT", bytes);
   std::string reason;
-  auto file = drive.dos().open_text_read("T:\\TEXT.TXT", reason);
+  std::unique_ptr<dos_text_reader> file;
+  reason = drive.dos().inputs.open_text_read("T:\\TEXT.TXT", file).message();
   EXPECT_TRUE(file);
   std::vector<line_read> reads;
   std::vector<char> buffer(static_cast<size_t>(limit) + 1);
@@ -55,7 +56,7 @@ std::vector<line_read> read_lines(const std::string& bytes, int limit,
                      file->at_end()});
     EXPECT_EQ(buffer[static_cast<size_t>(length)], '\0');
   }
-  EXPECT_FALSE(file && file->failed());
+  EXPECT_FALSE(file && !file->status().ok());
   return reads;
 }
 
@@ -142,14 +143,15 @@ TEST(TextReader, AHostReadErrorEndsTheFileAndSaysWhy) {
   // Reading this process's memory at offset 0 fails with EIO.
   drive.drive_map().host_root['P' - 'A'] = "/proc/self";
   std::string reason;
-  auto file = drive.dos().open_text_read("P:\\MEM", reason);
+  std::unique_ptr<dos_text_reader> file;
+  reason = drive.dos().inputs.open_text_read("P:\\MEM", file).message();
   ASSERT_TRUE(file);
   char line[64];
   EXPECT_EQ(file->read_line(line, 63), 0);
   EXPECT_STREQ(line, "");
   EXPECT_TRUE(file->at_end());
-  EXPECT_TRUE(file->failed());
-  EXPECT_EQ(file->error_reason(), "Input/output error");
+  EXPECT_TRUE(!file->status().ok());
+  EXPECT_EQ(file->status().message(), "Input/output error");
   EXPECT_EQ(file->read_line(line, 63), 0);
 }
 
@@ -175,12 +177,12 @@ TEST(TextReader, OpeningFailsWithItsReason) {
       {"D:\\NULL", "it is a device, not a file"},
   };
   for (const row& r : rows) {
-    std::string reason;
-    EXPECT_FALSE(drive.dos().open_text_read(r.path, reason)) << r.path;
-    EXPECT_EQ(reason, r.reason) << r.path;
+    std::unique_ptr<dos_text_reader> file;
+    EXPECT_EQ(drive.dos().inputs.open_text_read(r.path, file).message(), r.reason) << r.path;
+    EXPECT_FALSE(file) << r.path;
   }
-  std::string reason;
-  EXPECT_TRUE(drive.dos().open_text_read("dir\\file.txt", reason));
+  std::unique_ptr<dos_text_reader> file;
+  EXPECT_TRUE(drive.dos().inputs.open_text_read("dir\\file.txt", file).ok());
 }
 
 // Read as a file is, once its writer is there; never waited for.
@@ -191,7 +193,8 @@ TEST(TextReader, APipeIsReadAsAFile) {
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "through a pipe\n", 15), 15);
   std::string reason;
-  auto file = drive.dos().open_text_read("T:\\PIPE.LST", reason);
+  std::unique_ptr<dos_text_reader> file;
+  reason = drive.dos().inputs.open_text_read("T:\\PIPE.LST", file).message();
   ASSERT_TRUE(file) << reason;
   char line[64];
   file->read_line(line, 63);
@@ -199,7 +202,7 @@ TEST(TextReader, APipeIsReadAsAFile) {
   close(writer);
   EXPECT_EQ(file->read_line(line, 63), 0);
   EXPECT_TRUE(file->at_end());
-  EXPECT_FALSE(file->failed());
+  EXPECT_FALSE(!file->status().ok());
 }
 
 // A writer that gives a byte now and then, never falling silent for long,
@@ -221,8 +224,8 @@ TEST(TextReader, APipeIsReadForABoundedTimeInAll) {
   done = true;
   writer.join();
   close(ends[1]);
-  EXPECT_TRUE(file.failed());
-  EXPECT_EQ(file.error_reason(),
+  EXPECT_TRUE(!file.status().ok());
+  EXPECT_EQ(file.status().message(),
             "the pipe was still being read after 1 seconds, the most a pipe is read");
 }
 
@@ -232,7 +235,8 @@ TEST(TextReader, AReadOnlyFileCanBeRead) {
   std::filesystem::permissions(drive.host("RO.TXT"),
                                std::filesystem::perms::owner_read);
   std::string reason;
-  auto file = drive.dos().open_text_read("T:\\RO.TXT", reason);
+  std::unique_ptr<dos_text_reader> file;
+  reason = drive.dos().inputs.open_text_read("T:\\RO.TXT", file).message();
   ASSERT_TRUE(file);
   char line[64];
   file->read_line(line, 63);

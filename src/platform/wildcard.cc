@@ -2,7 +2,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/dos.h"
+#include "platform/code_page.h"
+#include "platform/names.h"
 #include "platform/dos_text.h"
 
 namespace {

@@ -48,13 +48,13 @@ TEST(DosWildcardMatch, MatchesFieldByField) {
   };
   dos_code_page page;
   std::string reason;
-  ASSERT_TRUE(page.load(437, reason)) << reason;
+  ASSERT_TRUE((reason = page.load(437).message()).empty()) << reason;
   for (const row& r : rows) {
     EXPECT_EQ(dos_wildcard_match(r.pattern, r.name, page), r.matches)
         << r.pattern << " against " << r.name;
   }
   // Cyrillic in 866: п and П.
-  ASSERT_TRUE(page.load(866, reason)) << reason;
+  ASSERT_TRUE((reason = page.load(866).message()).empty()) << reason;
   EXPECT_TRUE(dos_wildcard_match("\xaf*.*", "\x8f\x90.TXT", page));
 }
 

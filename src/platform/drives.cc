@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/directory_cache.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/dos_text.h"
 #include "platform/host_calls.h"
 
@@ -23,8 +23,8 @@ std::string canonical(const std::string& host_path) {
 // cannot be walked stays as given: each path through it is walked, and
 // judged, when it is opened.
 std::string root_folder(const std::string& host_path) {
-  std::string folder, reason;
-  return walk_to_folder(host_path, folder, reason) ? folder : host_path;
+  std::string folder;
+  return walk_to_folder(host_path, folder).ok() ? folder : host_path;
 }
 
 std::string working_directory() {
@@ -55,16 +55,9 @@ bool lies_under(const std::string& host_path, const std::string& root) {
 
 }  // namespace
 
-dos_system::dos_system(const dos_drive_map& map, int console_handle)
-    : console_handle_(console_handle),
-      console_is_terminal_(isatty(console_handle) == 1) {
-  console_buffer_ = std::make_unique_for_overwrite<char[]>(console_buffer_size);
-  // Loaded when the setting was read; a map made by hand gets 437, and
-  // names stay ASCII on a host that cannot convert it.
-  code_page_ = map.code_page;
-  std::string ignored;
-  if (code_page_.number() == 0) code_page_.load(437, ignored);
-  directories_ = std::make_unique<directory_cache>(code_page_);
+dos_drives::dos_drives(const dos_drive_map& map, const dos_code_page& page,
+                       directory_cache& listings)
+    : page_(page), listings_(listings) {
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];
     drives_[i].naming = map.naming[i];
@@ -77,7 +70,7 @@ dos_system::dos_system(const dos_drive_map& map, int console_handle)
                                                      : map.host_working_dir);
 }
 
-void dos_system::set_current_directory(const std::string& host_working_dir) {
+void dos_drives::set_current_directory(const std::string& host_working_dir) {
   std::string here = canonical(host_working_dir);
   size_t deepest = 0;
   for (int i = 0; i < 26; ++i) {
@@ -101,7 +94,7 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
   for (const std::string& step : path_steps(here.substr(deepest), "/")) {
     std::string dos_name = step;
     const dos_listing& listing =
-        directories_->read(host, disk.naming, static_cast<char>('A' + current_drive_));
+        listings_.read(host, disk.naming, static_cast<char>('A' + current_drive_));
     for (const dos_dir_entry& entry : listing.entries) {
       if (listing.host_name(entry) == step) dos_name = listing.dos_name(entry);
     }
@@ -110,8 +103,7 @@ void dos_system::set_current_directory(const std::string& host_working_dir) {
   }
 }
 
-bool dos_system::dos_path_of_host(const char* host_path, std::string& dos_path,
-                                  std::string& reason) {
+dos_status dos_drives::dos_path_of_host(const char* host_path, std::string& dos_path) const {
   const std::vector<std::string> steps = absolute_steps(host_path);
   int best = -1;
   for (int i = 0; i < 26; ++i) {
@@ -121,34 +113,29 @@ bool dos_system::dos_path_of_host(const char* host_path, std::string& dos_path,
       continue;
     if (best < 0 || root.size() > drives_[best].root_steps.size()) best = i;
   }
-  if (best < 0) {
-    reason = "it lies under no drive's root (set TARVOLIN_DRIVE_C or the "
-             "variable of another drive to a folder above it)";
-    return false;
-  }
+  if (best < 0)
+    return dos_status::not_found(
+        "it lies under no drive's root (set TARVOLIN_DRIVE_C or the variable of another "
+        "drive to a folder above it)");
   dos_path = {static_cast<char>('A' + best), ':', '\\'};
   for (size_t i = drives_[best].root_steps.size(); i < steps.size(); ++i) {
     if (dos_path.back() != '\\') dos_path += '\\';
     dos_path += steps[i];
   }
-  return true;
+  return {};
 }
 
-const std::vector<std::string>& dos_system::naming_warnings() const {
-  return directories_->naming_warnings();
+std::string dos_drives::drive_root(int drive_number) const {
+  return drives_[drive_number].exists ? drives_[drive_number].host_root : "";
 }
 
-void dos_system::name_all_drives(const dos_naming& naming) {
+void dos_drives::name_all(const dos_naming& naming) {
   for (drive& disk : drives_) disk.naming = naming;
 }
 
-std::string dos_system::missing_drive_text(int drive_number) const {
+dos_status dos_drives::missing_drive(int drive_number) const {
   const char letter = static_cast<char>('A' + drive_number);
-  return std::string("drive ") + letter + ": does not exist (TARVOLIN_DRIVE_" +
-         letter + (drives_[drive_number].set_empty ? " is empty)" : " is not set)");
-}
-
-std::unique_ptr<dos_system> start_dos(const dos_drive_map& map,
-                                      int console_handle) {
-  return std::make_unique<dos_system>(map, console_handle);
+  return dos_status::invalid(std::string("drive ") + letter +
+                               ": does not exist (TARVOLIN_DRIVE_" + letter +
+                               (drives_[drive_number].set_empty ? " is empty)" : " is not set)"));
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+// The settings that say where each drive lies on the host and how DOS
+// programs see its names.
+
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/status.h"
+
+// The layer through which DOS programs see a drive's host folders, whose
+// short names the drive's files show: Samba's smbd (hash2 mangling, with
+// its mangle prefix), dosemu2's file redirector, DOSBox's mount, or
+// TARVOLIN's own scheme.
+enum class dos_layer { tarvolin, samba, dosemu2, dosbox };
+struct dos_naming {
+  dos_layer layer = dos_layer::tarvolin;
+  int prefix = 1;       // samba's mangle prefix, 1 to 6
+  bool chosen = false;  // set by a variable, not the default
+};
+// "samba", "samba:prefix=N", "dosemu2", "dosbox" or "tarvolin"; invalid
+// for any other text.
+dos_status read_naming(const std::string& text, dos_naming& naming);
+
+// Where each drive's root lies on the host; an empty root means no drive.
+struct dos_drive_map {
+  std::string host_root[26];
+  // A drive without a root was set to the empty text rather than left out;
+  // only the message that names the missing drive differs.
+  bool set_empty[26] = {};
+  std::string host_working_dir;  // empty: the process's own, as it is now
+  // Of DOS names, from TARVOLIN_CODEPAGE; one not loaded is 437.
+  dos_code_page code_page;
+  // From TARVOLIN_NAMES_L, else TARVOLIN_NAMES; TARVOLIN's own unless set.
+  dos_naming naming[26];
+};
+
+// Fills `map` from TARVOLIN_DRIVE_A .. TARVOLIN_DRIVE_Z (C: is "/" unless
+// set), TARVOLIN_CODEPAGE (437 unless set), TARVOLIN_NAMES_A ..
+// TARVOLIN_NAMES_Z and TARVOLIN_NAMES (the naming of each drive) and the
+// working directory. Invalid, with a message naming the variable and its
+// value, when a drive variable names no existing directory, the code page
+// is not one of 437, 850, 852, 866 or a naming is not known; or when the
+// host cannot name the working directory (too long, removed).
+dos_status read_drive_map(dos_drive_map& map);

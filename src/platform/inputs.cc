@@ -1,0 +1,113 @@
+// The inputs of a run: every file opened for reading or update, by its
+// identity on the host, so that no output replaces one; and how an input
+// is opened, a step at a time.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/inputs.h"
+
+#include "platform/drives.h"
+#include "platform/host_calls.h"
+
+dos_inputs::dos_inputs(dos_drives& drives, const dos_code_page& page)
+    : drives_(drives), page_(page) {}
+
+// The path walked a step at a time, its last step opened from its folder
+// without following a link: what was judged on the way is what is opened.
+// A device is refused before it is opened when asked (opening one may wait,
+// and reading one may never end); a pipe is never waited for.
+dos_status dos_inputs::open_input(const char* path, int access, bool devices_refused,
+                                  std::string& host, struct stat& opened, int& handle) {
+  if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
+  walked_path walked;
+  if (dos_status status = walk_host_path(host, walked); !status.ok()) return status;
+  if (!walked.found) return host_failure(ENOENT);
+  const struct stat& status = walked.status;
+  if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+    return dos_status::refused("it is a device, not a file");
+  handle = openat(walked.folder, walked.name.c_str(),
+                  access | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (handle < 0) return host_failure(errno);
+  int error = fstat(handle, &opened) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(opened.st_mode)) error = EISDIR;
+  if (error == 0 && devices_refused && (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode)))
+    error = ENODEV;
+  // Root may write any file; DOS refuses one without a write bit.
+  if (error == 0 && (access & O_ACCMODE) != O_RDONLY && (opened.st_mode & 0222) == 0)
+    error = EACCES;
+  if (error != 0) {
+    ::close(handle);
+    handle = -1;
+    return host_failure(error);
+  }
+  keep(path, opened);
+  return {};
+}
+
+dos_status dos_inputs::open_text_read(const char* path, std::unique_ptr<dos_text_reader>& file) {
+  std::string host;
+  struct stat opened;
+  int handle;
+  dos_status status = open_input(path, O_RDONLY, true, host, opened, handle);
+  if (status.ok())
+    file = std::make_unique<dos_text_reader>(handle, &page_, S_ISFIFO(opened.st_mode));
+  return status;
+}
+
+dos_status dos_inputs::open_binary(const char* path, bool update,
+                                   std::unique_ptr<dos_binary_file>& file) {
+  std::string host;
+  struct stat opened;
+  int handle;
+  dos_status status = open_input(path, update ? O_RDWR : O_RDONLY, false, host, opened, handle);
+  if (status.ok())
+    file = std::make_unique<dos_binary_file>(handle, host, opened, writes_nothing_);
+  return status;
+}
+
+dos_status dos_inputs::open_binary_update(const char* path,
+                                          std::unique_ptr<dos_binary_file>& file) {
+  return open_binary(path, true, file);
+}
+
+dos_status dos_inputs::open_binary_read(const char* path,
+                                        std::unique_ptr<dos_binary_file>& file) {
+  return open_binary(path, false, file);
+}
+
+bool dos_inputs::exists(const char* path) {
+  std::string host;
+  struct stat status;
+  return drives_.resolve(path, host).ok() && lstat(host.c_str(), &status) == 0;
+}
+
+dos_status dos_inputs::file_size(const char* path, int64_t& size) {
+  std::string host;
+  struct stat status;
+  if (dos_status resolved = drives_.resolve(path, host); !resolved.ok()) return resolved;
+  if (stat(host.c_str(), &status) != 0) return host_failure(errno);
+  size = status.st_size;
+  return {};
+}
+
+void dos_inputs::protect(const char* path) {
+  std::string host;
+  struct stat status;
+  if (drives_.resolve(path, host).ok() && stat(host.c_str(), &status) == 0) keep(path, status);
+}
+
+void dos_inputs::keep(const char* path, const struct stat& status) {
+  inputs_.push_back({static_cast<uint64_t>(status.st_dev),
+                     static_cast<uint64_t>(status.st_ino), path});
+}
+
+const std::string* dos_inputs::input_at(uint64_t device, uint64_t inode) const {
+  for (const input_file& input : inputs_) {
+    if (input.device == device && input.inode == inode) return &input.name;
+  }
+  return nullptr;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The inputs of a run: opening them, a step at a time, and the registry
+// of every file opened, which no output may replace.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/status.h"
+
+class dos_drives;
+
+class dos_inputs {
+ public:
+  dos_inputs(dos_drives& drives, const dos_code_page& page);
+
+  // Not found, refused or an I/O error when the file cannot be opened. A
+  // folder or a device cannot be opened as a file.
+  dos_status open_text_read(const char* path, std::unique_ptr<dos_text_reader>& file);
+  dos_status open_binary_update(const char* path, std::unique_ptr<dos_binary_file>& file);
+  dos_status open_binary_read(const char* path, std::unique_ptr<dos_binary_file>& file);
+  // True when the path names something on the host: a file, a folder, a
+  // device.
+  bool exists(const char* path);
+  // The size of the file at the path.
+  dos_status file_size(const char* path, int64_t& size);
+  // Makes an existing file an input of the run without opening it.
+  void protect(const char* path);
+  // The name the run gave the input that is this file on the host, or null.
+  const std::string* input_at(uint64_t device, uint64_t inode) const;
+
+  // A dry run: a write into a binary file succeeds and changes nothing.
+  void write_nothing(bool nothing) { writes_nothing_ = nothing; }
+
+ private:
+  struct input_file {
+    uint64_t device;
+    uint64_t inode;
+    std::string name;  // as the run gave it
+  };
+  dos_status open_binary(const char* path, bool update, std::unique_ptr<dos_binary_file>& file);
+  // Opens an input by walking its host path, keeps it in the registry and
+  // gives its host path and status.
+  dos_status open_input(const char* path, int access, bool devices_refused, std::string& host,
+                        struct stat& opened, int& handle);
+  void keep(const char* path, const struct stat& status);
+
+  dos_drives& drives_;
+  const dos_code_page& page_;
+  std::vector<input_file> inputs_;
+  bool writes_nothing_ = false;
+};
