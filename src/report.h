@@ -18,8 +18,6 @@ class run_report {
   void problem(const dos_status& status) { problem("%s", status.message().c_str()); }
   // An output could not be written, so none may replace its file.
   void output_failed() { output_failed_ = true; }
-  // Something was left undone that no message says (files left out).
-  void mark_incomplete() { incomplete_ = true; }
 
   // A likely mistake in line `line` of the configuration file; it changes
   // nothing in the run.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collect/file_table.h"
+#include "phase_values.h"
 #include "temp_drive.h"
 
 namespace {
@@ -19,8 +20,8 @@ using namespace std::string_literals;
 using collected = std::vector<std::pair<std::string, int>>;
 
 // One run's values around a scan.
-struct scan_run {
-  explicit scan_run(dos_services& services) : dos(services), report(services.console) {}
+struct scan_run : phase_values {
+  using phase_values::phase_values;
   // Scans entry `number`; `failure` is why it may have missed files, or empty.
   int scan(int number, std::string& failure) {
     int found = 0;
@@ -29,12 +30,6 @@ struct scan_run {
                   .message();
     return found;
   }
-
-  dos_services& dos;
-  configuration config;
-  file_table table;
-  directory_list list;
-  run_report report;
 };
 
 collected records(const scan_run& run) {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "run_helpers.h"
+#include "phase_values.h"
 #include "temp_drive.h"
 
 namespace {
 
 // One run's values around reading a configuration.
-struct config_run {
-  explicit config_run(dos_services& services) : dos(services), report(services.console) {}
+struct config_run : phase_values {
+  using phase_values::phase_values;
   dos_status read(const char* path) {
     return read_config(dos.inputs, path, path, capacity, config, report);
   }
@@ -22,10 +23,7 @@ struct config_run {
     return texts;
   }
 
-  dos_services& dos;
   int capacity = dir_table_capacity;
-  configuration config;
-  run_report report;
 };
 
 using namespace std::string_literals;

@@ -1,10 +1,7 @@
 #include "driver/run.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "collect/directory_list.h"

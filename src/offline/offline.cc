@@ -67,9 +67,10 @@ char new_mark(const char* record, bool online) {
   return record[mark_offset] == mark_online ? mark_offline : 0;
 }
 
-void count_offline(fms_pass& pass, const char* name, int number) {
+// Listed under the offline entry.
+void count_offline(fms_pass& pass, const char* name) {
   ++pass.result.offline;
-  pass.table.append(name, number);
+  pass.table.append(name, pass.result.number);
 }
 
 std::string seconds_text(int ms) {
@@ -105,7 +106,7 @@ dos_status settle_record(fms_pass& pass, const char* record, int64_t offset, std
     said = line;
     ++(view.online ? pass.result.replaced : pass.result.deleted);
   }
-  if (!view.online) count_offline(pass, view.name, pass.result.number);
+  if (!view.online) count_offline(pass, view.name);
   return {};
 }
 
@@ -164,7 +165,7 @@ bool mark_record(fms_pass& pass, const char* record, int64_t offset) {
   const record_view view = view_record(pass, record);
   if (!view.is_file) return true;
   if (new_mark(record, view.online) != 0) return settle_record_now(pass, offset);
-  if (!view.online) count_offline(pass, view.name, pass.result.number);
+  if (!view.online) count_offline(pass, view.name);
   return true;
 }
 
@@ -173,7 +174,7 @@ bool list_record(fms_pass& pass, const char* record, int64_t /*offset*/) {
   spinner_step(pass.console, pass.spinner_index);
   const record_view view = view_record(pass, record);
   if (view.is_file && !view.online && record[mark_offset] == mark_offline)
-    count_offline(pass, view.name, pass.result.number);
+    count_offline(pass, view.name);
   return true;
 }
 

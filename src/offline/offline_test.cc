@@ -17,6 +17,7 @@
 #include "other_writer.h"
 #include "pseudo_terminal.h"
 #include "run_helpers.h"
+#include "phase_values.h"
 #include "temp_drive.h"
 
 namespace {
@@ -28,12 +29,8 @@ constexpr int mark_offset = fms_mark_offset;
 // A run whose file table holds the on-line names, sorted, after two
 // configured directory entries, so the offline entry gets number 3.
 // One run's values around the pass.
-struct offline_run {
-  explicit offline_run(dos_services& services) : dos(services), report(services.console) {}
-  dos_services& dos;
-  file_table table;
-  directory_list list;
-  run_report report;
+struct offline_run : phase_values {
+  using phase_values::phase_values;
   offline_result result;  // of the last pass
 };
 

@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "collect/file_table.h"
+#include "phase_values.h"
 #include "temp_drive.h"
 
 namespace {
 
-// One run's values around the writers.
-struct output_run {
-  explicit output_run(dos_services& services) : dos(services), report(services.console) {}
-  dos_services& dos;
-  file_table table;
-  directory_list list;
-  run_report report;
-};
-
 class IndexFiles : public ::testing::Test {
  protected:
   temp_drive drive;
-  output_run run{drive.dos()};
+  phase_values run{drive.dos()};
 };
 
 TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {

@@ -1,25 +1,15 @@
 #include "output/tabs_file.h"
 
-#include "collect/directory_list.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "collect/file_table.h"
+#include "phase_values.h"
 #include "temp_drive.h"
 
 namespace {
-
-// One run's values around the writers.
-struct output_run {
-  explicit output_run(dos_services& services) : dos(services), report(services.console) {}
-  dos_services& dos;
-  file_table table;
-  directory_list list;
-  run_report report;
-};
 
 // Entries written as runs: {value, how many entries}.
 std::vector<int> runs_of(std::initializer_list<std::pair<int, int>> runs) {
@@ -39,7 +29,7 @@ class TabTable : public ::testing::TestWithParam<tab_case> {};
 TEST_P(TabTable, PointsIntoTheNameIndex) {
   const tab_case& c = GetParam();
   temp_drive drive;
-  output_run run(drive.dos());
+  phase_values run(drive.dos());
   for (const std::string& name : c.sorted_names) run.table.append(name.c_str(), 1);
   const tab_table tabs = build_tab_table(run.table);
   ASSERT_EQ(c.entries.size(), 36u);
@@ -69,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TabsFile, IsSeventyTwoLittleEndianBytesWrittenUnchanged) {
   temp_drive drive;
-  output_run run(drive.dos());
+  phase_values run(drive.dos());
   tab_table tabs;
   for (int k = 0; k < 36; ++k) tabs[k] = static_cast<uint16_t>(k == 1 ? 10 : 0x1234);
   write_tabs_file(tabs, "T:\\FILEST.IDX", run.dos.outputs, run.report);
@@ -81,7 +71,7 @@ TEST(TabsFile, IsSeventyTwoLittleEndianBytesWrittenUnchanged) {
 
 TEST(TabsFile, EmptyTableGivesOneThenZeros) {
   temp_drive drive;
-  output_run run(drive.dos());
+  phase_values run(drive.dos());
   const tab_table tabs = build_tab_table(run.table);
   write_tabs_file(tabs, "T:\\FILEST.IDX", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILEST.IDX"), std::string("\x01") + std::string(71, '\0'));
@@ -89,7 +79,7 @@ TEST(TabsFile, EmptyTableGivesOneThenZeros) {
 
 TEST(TabsFile, FullTableStaysWithinSixteenBits) {
   temp_drive drive;
-  output_run run(drive.dos());
+  phase_values run(drive.dos());
   for (int i = 0; i < file_table_capacity; ++i) run.table.append("A.ZIP", 1);
   const tab_table tabs = build_tab_table(run.table);
   EXPECT_EQ(tabs[11], file_table_capacity + 1);

@@ -51,7 +51,7 @@ dos_status dos_drives::host_path(const std::string& full, std::string& host) {
   if (!disk.exists) return missing_drive(full[0] - 'A');
   dos_status unlisted;
   std::string path = disk.host_root;
-  std::string dos_folder = full.substr(0, 3);  // "X:\\", then each step walked
+  std::string dos_folder = full.substr(0, 3);  // "X:\", then each step walked
   for (const std::string& step : path_steps(full.substr(3), "\\")) {
     const std::string folder_shown = dos_folder;
     dos_folder += (dos_folder.size() > 3 ? "\\" : "") + step;

@@ -1,17 +1,19 @@
+// An output file: its text gathered and written, and its hidden file
+// renamed over its target, alone or with the other outputs.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "platform/directory_cache.h"
-#include "platform/files.h"
 #include "platform/dos_text.h"
-#include "platform/replacement.h"
+#include "platform/files.h"
 #include "platform/host_calls.h"
+#include "platform/replacement.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -33,7 +35,6 @@ int sync_folder(int folder) {
   host_calls.close(handle);
   return error;
 }
-
 
 }  // namespace
 

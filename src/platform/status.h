@@ -26,7 +26,6 @@ class dos_status {
 
   bool ok() const { return kind_ == kind::ok; }
   bool is(kind which) const { return kind_ == which; }
-  kind code() const { return kind_; }
   // Empty when ok.
   const std::string& message() const { return message_; }
 
