@@ -1,11 +1,9 @@
 #include "collect/file_table.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstring>
 
-#include "fnv1a.h"
 
 namespace {
 
@@ -42,33 +40,40 @@ bool file_table::append(const char* name, int directory_number) {
 // offline ones) are sorted alone and merged in behind equal names, which is
 // the same order a stable sort of the whole table gives.
 void file_table::sort() {
-  auto first = slots_.begin();
-  auto last = slots_.end();
-  auto appended = std::is_sorted_until(first, last, name_before);
+  file_record** const first = slots_.data();
+  file_record** const last = first + slots_.size();
+  file_record** const appended = std::is_sorted_until(first, last, name_before);
   std::stable_sort(appended, last, name_before);
   std::inplace_merge(first, appended, last, name_before);
 }
 
-static_assert(file_table_capacity < 65535, "a place in the store and 1 fit two bytes");
+namespace {
+
+// Whether the record at `place` in the store has the name.
+struct named {
+  const file_table& table;
+  std::string_view name;
+  bool operator()(uint32_t place) const {
+    const char* stored = table.appended(place).name;
+    for (char c : name) {
+      if (*stored++ != c) return false;
+    }
+    return *stored == '\0';
+  }
+};
+
+}  // namespace
 
 online_names::online_names(const file_table& table)
-    : table_(table),
-      slots_(std::bit_ceil(2 * static_cast<size_t>(table.count()) + 2)) {
-  const size_t mask = slots_.size() - 1;
+    : table_(table), slots_(static_cast<size_t>(table.count())) {
   for (int slot = 0; slot < table.count(); ++slot) {
     const file_record& record = table.at(slot);
-    size_t i = fnv1a(record.name) & mask;
-    while (slots_[i] != 0 &&
-           compare_names(table_.appended(slots_[i] - 1u).name, record.name) != 0)
-      i = (i + 1) & mask;
-    slots_[i] = static_cast<uint16_t>(table.place_of(record) + 1);
+    const std::string_view name = record.name;
+    uint32_t& place = slots_.slot_of(fnv1a(name), named{table, name});
+    if (place == 0) place = table.place_of(record) + 1;
   }
 }
 
-bool online_names::contains(const char* name) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = fnv1a(name) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-    if (compare_names(table_.appended(slots_[i] - 1u).name, name) == 0) return true;
-  }
-  return false;
+bool online_names::contains(std::string_view name) const {
+  return slots_.contains(fnv1a(name), named{table_, name});
 }

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "file_record.h"
+#include "name_slots.h"
 
 // Byte-wise order of two names, bytes unsigned: -1, 0 or +1. Inline, for
 // the sort and the lookup that call it for every comparison of names this
@@ -61,12 +63,10 @@ class file_table {
 class online_names {
  public:
   explicit online_names(const file_table& table);
-  bool contains(const char* name) const;
+  bool contains(std::string_view name) const;
 
  private:
   const file_table& table_;
-  // Open addressing, at most half full: 1 + the record's place in the
-  // store, 0 for a free slot. Two bytes a slot, not a pointer's eight:
-  // every new page of memory costs a fault.
-  std::vector<uint16_t> slots_;
+  // Each record by its place in the store.
+  name_slots slots_;
 };

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 
 #include <utf8proc.h>
 
-#include "fnv1a.h"
+#include "name_slots.h"
 #include "platform/code_page.h"
 #include "platform/names.h"
 
@@ -147,37 +147,34 @@ alias_stem make_alias_stem(std::string_view form) {
   return stem;
 }
 
-// Open addressing from short texts (DOS names) to a number, with room for
-// `count` texts at most half full. The texts are kept in place, so a table
-// is one block of plain bytes.
+// From short texts (DOS names) to a number, for at most `count` texts.
+// The texts are kept in one block of plain bytes, which never moves.
 class text_table {
  public:
-  explicit text_table(size_t count) : slots_(std::bit_ceil(2 * count + 8)) {}
+  explicit text_table(size_t count) : slots_(count) { texts_.reserve(count); }
 
   // The number kept for `text`, and whether this call added it (with 0).
   std::pair<int*, bool> insert(std::string_view text) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = fnv1a(text) & mask;; i = (i + 1) & mask) {
-      slot& place = slots_[i];
-      if (!place.used) {
-        place.used = true;
-        place.size = static_cast<uint8_t>(text.size());
-        std::copy(text.begin(), text.end(), place.text);
-        return {&place.number, true};
-      }
-      if (std::string_view(place.text, place.size) == text)
-        return {&place.number, false};
-    }
+    uint32_t& slot = slots_.slot_of(
+        fnv1a(text), [&](uint32_t number) { return texts_[number].view() == text; });
+    if (slot != 0) return {&texts_[slot - 1].number, false};
+    assert(texts_.size() < texts_.capacity());
+    kept& added = texts_.emplace_back();
+    added.size = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), added.text);
+    slot = static_cast<uint32_t>(texts_.size());
+    return {&added.number, true};
   }
 
  private:
-  struct slot {
+  struct kept {
     char text[short_text_max];
-    uint8_t size;
-    bool used;
-    int number;
+    uint8_t size = 0;
+    int number = 0;
+    std::string_view view() const { return {text, size}; }
   };
-  std::vector<slot> slots_;
+  std::vector<kept> texts_;
+  name_slots slots_;
 };
 
 // The first code from `first` on, round the circle of codes, whose alias
