@@ -93,6 +93,14 @@ dos_services& temp_drive::dos() {
 
 // The capture file is no terminal, so the console holds its text until
 // flushed.
+std::string temp_drive::first_line(const std::string& dos_path) {
+  std::unique_ptr<dos_text_reader> file;
+  if (!dos().inputs.open_text_read(dos_path.c_str(), file).ok()) return "(cannot open)";
+  char line[64];
+  file->read_line(line, 63);
+  return line;
+}
+
 std::string temp_drive::console_output() const {
   if (dos_) dos_->console.flush();
   return read_host_file(console_path_);

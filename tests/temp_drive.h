@@ -35,6 +35,9 @@ class temp_drive {
 
   // Started on first use, with the console writing to a capture file.
   dos_services& dos();
+  // The first line of the text file the services open at `dos_path`, or
+  // "(cannot open)".
+  std::string first_line(const std::string& dos_path);
   std::string console_output() const;
 
  private:

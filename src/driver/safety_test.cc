@@ -336,26 +336,32 @@ TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
 // A device would be read for ever; it is refused as a file that cannot be
 // opened.
 TEST(Safety, ADeviceIsNotReadAsAConfigurationOrAList) {
-  {
+  struct row {
+    const char* config;  // null: the device is the configuration
+    const char* argument;
+    int status;
+    const char* said;
+    bool said_last;
+  };
+  const row rows[] = {
+      {nullptr, "D:\\ZERO", 1,
+       "Configuration file D:\\ZERO not found!\r\n"
+       "Cannot open D:\\ZERO: it is a device, not a file\r\n",
+       true},
+      {"t:\\out.idx\nt:\\out.dir\n\nd:\\zero\n", "FILES.CFG", 2,
+       "Getting files in D:\\ZERO... 0 files found\r\n"
+       "Cannot scan D:\\ZERO: the list file cannot be opened: it is a device, not a file\r\n",
+       false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.argument);
     temp_drive drive;
     drive.drive_map().host_root['D' - 'A'] = "/dev";
-    EXPECT_EQ(run_on_drive(drive, {"D:\\ZERO"}), 1);
-    EXPECT_TRUE(drive.console_output().ends_with(
-        "Configuration file D:\\ZERO not found!\r\n"
-        "Cannot open D:\\ZERO: it is a device, not a file\r\n"))
-        << drive.console_output();
-  }
-  {
-    temp_drive drive;
-    drive.drive_map().host_root['D' - 'A'] = "/dev";
-    make_area(drive, "t:\\out.idx\nt:\\out.dir\n\nd:\\zero\n");
-    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 2);
-    EXPECT_NE(drive.console_output().find(
-                  "Getting files in D:\\ZERO... 0 files found\r\n"
-                  "Cannot scan D:\\ZERO: the list file cannot be opened: it is a "
-                  "device, not a file\r\n"),
-              std::string::npos)
-        << drive.console_output();
+    if (r.config != nullptr) make_area(drive, r.config);
+    EXPECT_EQ(run_on_drive(drive, {r.argument}), r.status);
+    const std::string console = drive.console_output();
+    EXPECT_TRUE(r.said_last ? console.ends_with(r.said) : console.find(r.said) != std::string::npos)
+        << console;
   }
 }
 

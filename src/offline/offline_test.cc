@@ -447,24 +447,29 @@ TEST(OfflinePass, SaysWhichMarksWentIntoAFileNoLongerAtItsPath) {
   EXPECT_TRUE(run.report.incomplete());
 }
 
+// The entry text and the FMS path are full paths; where none forms, they
+// stand as given.
 TEST(OfflineSetup, FormsFullPathsAndTheEntryText) {
+  struct row {
+    const char* fms_file;
+    const char* macro_file;
+    const char* fms_path;
+    bool formed;
+    const char* entry_text;
+  };
+  const row rows[] = {
+      {"files.fms", "sub/caf\xe9.mac", "T:\\files.fms", true, "M! T:\\SUB\\CAF\xe9.MAC"},
+      {"q:files.fms", "q:off.mac", "q:files.fms", false, "M! Q:OFF.MAC"},
+  };
   temp_drive drive;
-  offline_run run(drive.dos());
-  const offline_setup setup = prepare_offline(run.dos.drives, "files.fms", "sub/caf\xe9.mac", 48);
-  EXPECT_EQ(setup.fms_path, "T:\\files.fms");
-  EXPECT_TRUE(setup.fms_path_status.ok());
-  EXPECT_EQ(setup.entry_text, "M! T:\\SUB\\CAF\xe9.MAC");
-  EXPECT_EQ(setup.record_length, 48);
-  EXPECT_TRUE(run.list.lines().empty());
-}
-
-TEST(OfflineSetup, KeepsArgumentsAsGivenWhenNoFullPathForms) {
-  temp_drive drive;
-  offline_run run(drive.dos());
-  const offline_setup setup = prepare_offline(run.dos.drives, "q:files.fms", "q:off.mac", 48);
-  EXPECT_EQ(setup.fms_path, "q:files.fms");
-  EXPECT_FALSE(setup.fms_path_status.ok());
-  EXPECT_EQ(setup.entry_text, "M! Q:OFF.MAC");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fms_file);
+    const offline_setup setup = prepare_offline(drive.dos().drives, r.fms_file, r.macro_file, 48);
+    EXPECT_EQ(setup.fms_path, r.fms_path);
+    EXPECT_EQ(setup.fms_path_status.ok(), r.formed);
+    EXPECT_EQ(setup.entry_text, r.entry_text);
+    EXPECT_EQ(setup.record_length, 48);
+  }
 }
 
 TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {

@@ -154,13 +154,7 @@ TEST_F(Find, AliasesStayTheSameFromRunToRun) {
 // Which host file a DOS path reaches, told by the file's content.
 class HostPath : public ::testing::Test {
  protected:
-  std::string content_of(const char* path) {
-    std::unique_ptr<dos_text_reader> file;
-    if (!drive.dos().inputs.open_text_read(path, file).ok()) return "(cannot open)";
-    char line[64];
-    file->read_line(line, 63);
-    return line;
-  }
+  std::string content_of(const std::string& path) { return drive.first_line(path); }
 
   temp_drive drive;
 };

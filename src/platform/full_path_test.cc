@@ -106,13 +106,7 @@ TEST_F(CurrentDirectory, StepsShowAsTheirDosNames) {
   drive.drive_map().host_working_dir = drive.host("bbs/Long Folder Name");
   EXPECT_EQ(full("X"), "T:\\BBS\\LONG~OMO\\X");
   // The relative path leads back to the host file through the alias.
-  std::string reason;
-  std::unique_ptr<dos_text_reader> file;
-  reason = drive.dos().inputs.open_text_read("list.txt", file).message();
-  ASSERT_TRUE(file);
-  char line[64];
-  file->read_line(line, 63);
-  EXPECT_STREQ(line, "found\n");
+  EXPECT_EQ(drive.first_line("list.txt"), "found\n");
 }
 
 TEST_F(CurrentDirectory, TheDriveRootGivesTheRoot) {

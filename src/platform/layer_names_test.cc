@@ -128,13 +128,7 @@ TEST(LayerNames, APathStepIsFoundByTheLayersNames) {
     temp_drive drive;
     drive.write_file("Long Folder Name/LongFileName.html", "found\n");
     ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']).ok());
-    std::string reason;
-    std::unique_ptr<dos_text_reader> file;
-  reason = drive.dos().inputs.open_text_read(("T:\\" + r.folder + "\\" + r.file).c_str(), file).message();
-    ASSERT_TRUE(file) << reason;
-    char line[64];
-    file->read_line(line, 63);
-    EXPECT_STREQ(line, "found\n");
+    EXPECT_EQ(drive.first_line("T:\\" + r.folder + "\\" + r.file), "found\n");
   }
 }
 

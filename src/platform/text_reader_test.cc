@@ -44,10 +44,8 @@ std::vector<line_read> read_lines(const std::string& bytes, int limit,
                                   int count) {
   temp_drive drive;
   drive.write_file("TEXT.TXT", bytes);
-  std::string reason;
   std::unique_ptr<dos_text_reader> file;
-  reason = drive.dos().inputs.open_text_read("T:\\TEXT.TXT", file).message();
-  EXPECT_TRUE(file);
+  EXPECT_TRUE(drive.dos().inputs.open_text_read("T:\\TEXT.TXT", file).ok());
   std::vector<line_read> reads;
   std::vector<char> buffer(static_cast<size_t>(limit) + 1);
   for (int i = 0; i < count && file; ++i) {
@@ -56,7 +54,7 @@ std::vector<line_read> read_lines(const std::string& bytes, int limit,
                      file->at_end()});
     EXPECT_EQ(buffer[static_cast<size_t>(length)], '\0');
   }
-  EXPECT_FALSE(file && !file->status().ok());
+  EXPECT_TRUE(!file || file->status().ok());
   return reads;
 }
 
@@ -142,15 +140,13 @@ TEST(TextReader, AHostReadErrorEndsTheFileAndSaysWhy) {
   temp_drive drive;
   // Reading this process's memory at offset 0 fails with EIO.
   drive.drive_map().host_root['P' - 'A'] = "/proc/self";
-  std::string reason;
   std::unique_ptr<dos_text_reader> file;
-  reason = drive.dos().inputs.open_text_read("P:\\MEM", file).message();
-  ASSERT_TRUE(file);
+  ASSERT_TRUE(drive.dos().inputs.open_text_read("P:\\MEM", file).ok());
   char line[64];
   EXPECT_EQ(file->read_line(line, 63), 0);
   EXPECT_STREQ(line, "");
   EXPECT_TRUE(file->at_end());
-  EXPECT_TRUE(!file->status().ok());
+  EXPECT_FALSE(file->status().ok());
   EXPECT_EQ(file->status().message(), "Input/output error");
   EXPECT_EQ(file->read_line(line, 63), 0);
 }
@@ -192,17 +188,16 @@ TEST(TextReader, APipeIsReadAsAFile) {
   const int writer = open(drive.host("PIPE.LST").c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "through a pipe\n", 15), 15);
-  std::string reason;
   std::unique_ptr<dos_text_reader> file;
-  reason = drive.dos().inputs.open_text_read("T:\\PIPE.LST", file).message();
-  ASSERT_TRUE(file) << reason;
+  const dos_status opened = drive.dos().inputs.open_text_read("T:\\PIPE.LST", file);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   char line[64];
   file->read_line(line, 63);
   EXPECT_STREQ(line, "through a pipe\n");
   close(writer);
   EXPECT_EQ(file->read_line(line, 63), 0);
   EXPECT_TRUE(file->at_end());
-  EXPECT_FALSE(!file->status().ok());
+  EXPECT_TRUE(file->status().ok());
 }
 
 // A writer that gives a byte now and then, never falling silent for long,
@@ -224,7 +219,7 @@ TEST(TextReader, APipeIsReadForABoundedTimeInAll) {
   done = true;
   writer.join();
   close(ends[1]);
-  EXPECT_TRUE(!file.status().ok());
+  EXPECT_FALSE(file.status().ok());
   EXPECT_EQ(file.status().message(),
             "the pipe was still being read after 1 seconds, the most a pipe is read");
 }
@@ -234,13 +229,7 @@ TEST(TextReader, AReadOnlyFileCanBeRead) {
   drive.write_file("RO.TXT", "read only\n");
   std::filesystem::permissions(drive.host("RO.TXT"),
                                std::filesystem::perms::owner_read);
-  std::string reason;
-  std::unique_ptr<dos_text_reader> file;
-  reason = drive.dos().inputs.open_text_read("T:\\RO.TXT", file).message();
-  ASSERT_TRUE(file);
-  char line[64];
-  file->read_line(line, 63);
-  EXPECT_STREQ(line, "read only\n");
+  EXPECT_EQ(drive.first_line("T:\\RO.TXT"), "read only\n");
 }
 
 }  // namespace
