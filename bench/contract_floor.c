@@ -1,0 +1,746 @@
+/* The least a full run can do and still give its users what TARVOLIN
+ * gives them, on the benchmark area: the same name index, directory list,
+ * tabs file and FMS file, byte for byte, from the same host calls the
+ * contract asks for. Every folder is listed once and every entry given its
+ * DOS name or hashed alias; every list file read once; the names sorted
+ * once; the FMS file read once, each record looked up in a hash, and each
+ * mark that changes written under the record's lock after reading the
+ * record again and checking that the path still names the file. The three
+ * outputs are written to hidden files with stop signals held around their
+ * creation, synced, given the old mode, renamed with stop signals held,
+ * and their folder synced once. Every open is walked from "/", a step at a
+ * time, and a link is judged before it is followed.
+ *
+ *   contract_floor AREA BBS WIDTH       (drive F: is AREA, G: is BBS)
+ *
+ * It knows only the shapes the benchmark area uses: ASCII names, entries
+ * "F:\DIR\*.*", "dir\*.*" and "F:\LISTS\NAME.LST", and outputs on G:. It
+ * stops on anything else rather than give other bytes. Its main() lives in
+ * contract_floor_main.cc, which loads the code page and the Unicode tables
+ * at start-up as TARVOLIN does.
+ */
+#include "contract_floor.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define CAPACITY 16384
+#define MAX_ENTRIES 256
+#define CODES (36 * 36 * 36)
+
+struct record {
+    char name[14]; /* NUL-padded, so memcmp orders as the bytes do */
+    int16_t folder;
+};
+
+struct entry {
+    char host[256];
+    char dos[13];
+    int ordinary, directory, hidden;
+};
+
+struct listing {
+    char path[4096];
+    struct entry *entries;
+    size_t count;
+};
+
+static const unsigned char *upper;
+static struct record table[CAPACITY], sort_room[CAPACITY];
+static int table_count;
+static char dirlist[MAX_ENTRIES][64];
+static int dirlist_count;
+static struct listing listings[MAX_ENTRIES];
+static int listing_count;
+
+static void fail(const char *what, const char *path) {
+    fprintf(stderr, "contract_floor: cannot %s %s: %s\n", what, path, strerror(errno));
+    exit(1);
+}
+
+static uint32_t fnv1a(const char *text, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= (unsigned char)text[i];
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+/* ---- The walk: every path from "/", a step at a time. ---- */
+
+/* A link is followed only when it belongs to root or to the user. */
+static int step(int folder, const char *name, int flags) {
+    struct stat status;
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (S_ISLNK(status.st_mode)) {
+        if (status.st_uid != 0 && status.st_uid != geteuid()) {
+            errno = EPERM;
+            return -1;
+        }
+    } else {
+        flags |= O_NOFOLLOW;
+    }
+    return openat(folder, name, flags | O_CLOEXEC);
+}
+
+/* The folder of `path` open as `flags` asks, and its last name in `last`
+ * when `last` is not null. */
+static int walk(const char *path, int last_flags, const char **last) {
+    int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) fail("open", "/");
+    const char *at = path + 1;
+    char name[256];
+    for (;;) {
+        const char *end = strchr(at, '/');
+        if (end == NULL && last != NULL) {
+            *last = at;
+            return folder;
+        }
+        size_t size = end ? (size_t)(end - at) : strlen(at);
+        memcpy(name, at, size);
+        name[size] = '\0';
+        int flags = end ? O_PATH | O_DIRECTORY : last_flags;
+        int next = step(folder, name, flags);
+        if (next < 0) fail("walk to", path);
+        close(folder);
+        folder = next;
+        if (end == NULL) return folder;
+        at = end + 1;
+    }
+}
+
+/* ---- DOS names. ---- */
+
+static unsigned char name_bytes[256];
+
+static void find_name_bytes(void) {
+    for (int c = 0x20; c < 0x100; ++c) name_bytes[c] = c != 0x7F;
+    for (const char *c = "\"*+,/:;<=>?[\\]| ."; *c; ++c) name_bytes[(unsigned char)*c] = 0;
+}
+
+static int is_name_byte(unsigned char c) { return name_bytes[c]; }
+
+static int is_valid(const char *name) {
+    size_t size = strlen(name), dot = (size_t)-1;
+    if (size == 0 || size > 12) return 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (name[i] == '.' && dot == (size_t)-1)
+            dot = i;
+        else if (!is_name_byte((unsigned char)name[i]))
+            return 0;
+    }
+    if (dot == (size_t)-1) return size <= 8;
+    return dot >= 1 && dot <= 8 && size - dot - 1 >= 1 && size - dot - 1 <= 3;
+}
+
+static int is_device(const char *name) {
+    static const char *devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+    size_t base = strcspn(name, ".");
+    for (size_t i = 0; i < 5; ++i)
+        if (strlen(devices[i]) == base && memcmp(name, devices[i], base) == 0) return 1;
+    return base == 4 && (memcmp(name, "COM", 3) == 0 || memcmp(name, "LPT", 3) == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+/* Texts taken in one folder, for the owners of shown names and the aliases. */
+struct taken {
+    char (*texts)[13];
+    int *owners;
+    uint32_t *slots;
+    size_t mask, count;
+};
+
+static void taken_init(struct taken *t, size_t names) {
+    size_t room = 4;
+    while (room < 2 * names + 2) room *= 2;
+    t->texts = malloc((names + 1) * sizeof *t->texts);
+    t->owners = malloc((names + 1) * sizeof *t->owners);
+    t->slots = calloc(room, sizeof *t->slots);
+    if (!t->texts || !t->owners || !t->slots) fail("allocate", "names");
+    t->mask = room - 1;
+    t->count = 0;
+}
+
+static void taken_free(struct taken *t) {
+    free(t->texts);
+    free(t->owners);
+    free(t->slots);
+}
+
+/* The number of `text` in the table; -1 - number when this call added it. */
+static long taken_insert(struct taken *t, const char *text) {
+    size_t i = fnv1a(text, strlen(text)) & t->mask;
+    while (t->slots[i] != 0) {
+        if (strcmp(t->texts[t->slots[i] - 1], text) == 0) return t->slots[i] - 1;
+        i = (i + 1) & t->mask;
+    }
+    strcpy(t->texts[t->count], text);
+    t->slots[i] = (uint32_t)++t->count;
+    return -(long)t->count;
+}
+
+static void alias(const char *form, uint32_t code, char *out) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    while (*form == '.') ++form;
+    const char *dot = strrchr(form, '.');
+    const char *base_end = dot ? dot : form + strlen(form);
+    size_t n = 0;
+    for (const char *c = form; c < base_end && n < 4; ++c)
+        if (*c != ' ' && *c != '.') out[n++] = is_name_byte((unsigned char)*c) ? *c : '_';
+    if (n == 0) out[n++] = '_';
+    out[n++] = '~';
+    out[n++] = digits[code / 1296];
+    out[n++] = digits[code / 36 % 36];
+    out[n++] = digits[code % 36];
+    if (dot) {
+        size_t e = 0;
+        char ext[4];
+        for (const char *c = dot + 1; *c && e < 3; ++c)
+            if (*c != ' ') ext[e++] = is_name_byte((unsigned char)*c) ? *c : '_';
+        if (e > 0) {
+            out[n++] = '.';
+            memcpy(out + n, ext, e);
+            n += e;
+        }
+    }
+    out[n] = '\0';
+}
+
+static int by_host(const void *a, const void *b) {
+    return strcmp((*(const struct entry *const *)a)->host, (*(const struct entry *const *)b)->host);
+}
+
+/* Each entry's DOS name: its upper-case form when that is a valid name and
+ * the first in byte order to claim it, else a hashed alias. */
+static void name_entries(struct entry *entries, size_t count) {
+    struct taken owners, aliases;
+    taken_init(&owners, count);
+    struct entry **needing = malloc((count + 1) * sizeof *needing);
+    size_t needing_count = 0;
+    for (size_t i = 0; i < count; ++i) {
+        struct entry *e = &entries[i];
+        e->dos[0] = '\0';
+        if (e->hidden) continue;
+        char form[256];
+        size_t n = 0;
+        for (const char *c = e->host; *c; ++c) {
+            if ((unsigned char)*c >= 0x80) {
+                errno = EINVAL;
+                fail("name a non-ASCII name, as the benchmark area has none:", e->host);
+            }
+            form[n++] = (char)upper[(unsigned char)*c];
+        }
+        form[n] = '\0';
+        if (!is_valid(form) || is_device(form)) {
+            needing[needing_count++] = e;
+            continue;
+        }
+        long owner = taken_insert(&owners, form);
+        if (owner < 0) {
+            owners.owners[-owner - 1] = (int)i;
+            strcpy(e->dos, form);
+            continue;
+        }
+        struct entry *before = &entries[owners.owners[owner]];
+        if (strcmp(e->host, before->host) < 0) {
+            needing[needing_count++] = before;
+            before->dos[0] = '\0';
+            strcpy(e->dos, form);
+            owners.owners[owner] = (int)i;
+        } else {
+            needing[needing_count++] = e;
+        }
+    }
+    taken_free(&owners);
+    if (needing_count > 0) {
+        qsort(needing, needing_count, sizeof *needing, by_host);
+        taken_init(&aliases, count);
+        for (size_t i = 0; i < count; ++i)
+            if (strchr(entries[i].dos, '~')) taken_insert(&aliases, entries[i].dos);
+        for (size_t i = 0; i < needing_count; ++i) {
+            struct entry *e = needing[i];
+            char form[256];
+            size_t n = 0;
+            for (const char *c = e->host; *c; ++c) form[n++] = (char)upper[(unsigned char)*c];
+            form[n] = '\0';
+            uint32_t code = fnv1a(e->host, strlen(e->host)) % CODES;
+            char text[16];
+            for (;;) {
+                alias(form, code, text);
+                if (taken_insert(&aliases, text) < 0) break;
+                code = (code + 1) % CODES;
+            }
+            strcpy(e->dos, text);
+        }
+        taken_free(&aliases);
+    }
+    free(needing);
+}
+
+/* ---- Listings, each folder's once. ---- */
+
+static struct listing *list_folder(const char *path) {
+    for (int i = 0; i < listing_count; ++i)
+        if (strcmp(listings[i].path, path) == 0) return &listings[i];
+    struct listing *l = &listings[listing_count++];
+    snprintf(l->path, sizeof l->path, "%s", path);
+    int handle = walk(path, O_RDONLY | O_DIRECTORY, NULL);
+    DIR *folder = fdopendir(handle);
+    if (!folder) fail("list", path);
+    size_t room = 64;
+    l->entries = malloc(room * sizeof *l->entries);
+    struct dirent *found;
+    while ((found = readdir(folder)) != NULL) {
+        if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
+        if (l->count == room) l->entries = realloc(l->entries, (room *= 2) * sizeof *l->entries);
+        struct entry *e = &l->entries[l->count++];
+        memcpy(e->host, found->d_name, strlen(found->d_name) + 1);
+        unsigned char type = found->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat status;
+            if (fstatat(dirfd(folder), found->d_name, &status, 0) == 0)
+                type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : 0;
+        }
+        e->ordinary = type == DT_REG;
+        e->directory = type == DT_DIR;
+        e->hidden = found->d_name[0] == '.';
+    }
+    closedir(folder);
+    name_entries(l->entries, l->count);
+    return l;
+}
+
+/* The host path of a DOS path below a drive's root: each step by its own
+ * bytes, else by the entry of its folder whose DOS name it is. */
+static void host_path(const char *root, const char *dos, char *host, size_t size) {
+    snprintf(host, size, "%s", root);
+    char steps[256];
+    snprintf(steps, sizeof steps, "%s", dos);
+    for (char *name = strtok(steps, "\\"); name; name = strtok(NULL, "\\")) {
+        char candidate[4096];
+        snprintf(candidate, sizeof candidate, "%s/%s", host, name);
+        struct stat status;
+        if (lstat(candidate, &status) != 0) {
+            struct listing *parent = list_folder(host);
+            for (size_t i = 0; i < parent->count; ++i)
+                if (strcmp(parent->entries[i].dos, name) == 0) {
+                    snprintf(candidate, sizeof candidate, "%s/%s", host,
+                             parent->entries[i].host);
+                    break;
+                }
+        }
+        snprintf(host, size, "%s", candidate);
+    }
+}
+
+/* ---- The scan. ---- */
+
+static void append(const char *name, int folder) {
+    if (table_count == CAPACITY) {
+        errno = ENOSPC;
+        fail("add", name);
+    }
+    struct record *r = &table[table_count++];
+    size_t size = strlen(name);
+    if (size > 13) size = 13;
+    memset(r->name, 0, sizeof r->name);
+    memcpy(r->name, name, size);
+    r->folder = (int16_t)folder;
+}
+
+static void set_line(int number, const char *text, size_t size) {
+    if (size > 63) size = 63;
+    memcpy(dirlist[number - 1], text, size);
+    dirlist[number - 1][size] = '\0';
+    if (number > dirlist_count) dirlist_count = number;
+}
+
+static void scan_folder(const char *host, int number) {
+    struct listing *l = list_folder(host);
+    for (size_t i = 0; i < l->count; ++i) {
+        const struct entry *e = &l->entries[i];
+        if (e->ordinary && !e->hidden && e->dos[0]) append(e->dos, number);
+    }
+}
+
+static char *read_file(const char *path, size_t *size) {
+    const char *last;
+    int folder = walk(path, 0, &last);
+    int handle = step(folder, last, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (handle < 0) fail("open", path);
+    close(folder);
+    struct stat status;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) fail("read", path);
+    char *text = malloc((size_t)status.st_size + 1);
+    ssize_t got = read(handle, text, (size_t)status.st_size + 1);
+    if (got != status.st_size) fail("read", path);
+    close(handle);
+    text[got] = '\0';
+    *size = (size_t)got;
+    return text;
+}
+
+/* Lines end in LF or CR LF; each is upper-cased. */
+static char *next_line(char **at, char *end) {
+    if (*at >= end) return NULL;
+    char *line = *at;
+    char *lf = memchr(line, '\n', (size_t)(end - line));
+    if (!lf) {
+        errno = EINVAL;
+        fail("read a line without its end in", "a list file");
+    }
+    *at = lf + 1;
+    if (lf > line && lf[-1] == '\r') --lf;
+    *lf = '\0';
+    for (char *c = line; *c; ++c) *c = (char)upper[(unsigned char)*c];
+    return line;
+}
+
+static void scan_list(const char *host, int number) {
+    size_t size;
+    char *text = read_file(host, &size);
+    char *at = text, *end = text + size;
+    char *title = next_line(&at, end);
+    if (title) set_line(number, title, strlen(title));
+    for (char *line; (line = next_line(&at, end)) != NULL;) append(line, number);
+    free(text);
+}
+
+/* ---- The offline pass. ---- */
+
+static uint32_t *online_slots;
+static uint32_t online_mask;
+
+static void hash_online(void) {
+    online_mask = 2 * CAPACITY * 2 - 1;
+    online_slots = calloc(online_mask + 1, sizeof *online_slots);
+    for (int i = 0; i < table_count; ++i) {
+        const char *name = table[i].name;
+        uint32_t at = fnv1a(name, strlen(name)) & online_mask;
+        while (online_slots[at] != 0 && strcmp(table[online_slots[at] - 1].name, name) != 0)
+            at = (at + 1) & online_mask;
+        if (online_slots[at] == 0) online_slots[at] = (uint32_t)i + 1;
+    }
+}
+
+static int is_online(const char *name, size_t size) {
+    uint32_t at = fnv1a(name, size) & online_mask;
+    while (online_slots[at] != 0) {
+        const char *kept = table[online_slots[at] - 1].name;
+        if (strncmp(kept, name, size) == 0 && kept[size] == '\0') return 1;
+        at = (at + 1) & online_mask;
+    }
+    return 0;
+}
+
+static sigjmp_buf cut_short;
+static void on_bus_error(int number) {
+    (void)number;
+    siglongjmp(cut_short, 1);
+}
+
+static size_t record_name(const char *record, char *name) {
+    size_t size = 0;
+    while (size < 12 && record[size] != ' ' && record[size] != '\0') ++size;
+    memcpy(name, record, size);
+    name[size] = '\0';
+    return size;
+}
+
+/* Under the lock: the record read again, the path checked to name the
+ * open file still, and the mark written through a mapping, so that it
+ * lands inside the file as it is or not at all. */
+static void mark(int handle, const char *path, off_t offset, int length) {
+    struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = offset,
+                         .l_len = length};
+    if (fcntl(handle, F_SETLK, &lock) != 0) fail("lock", path);
+    char record[128];
+    if (pread(handle, record, (size_t)length, offset) != length) fail("read again", path);
+    char name[13];
+    size_t size = record_name(record, name);
+    int online = is_online(name, size);
+    char now = online ? ' ' : '*';
+    struct stat open_file, at_path;
+    if (record[length - 3] != '.' && record[32] != now && (record[32] == ' ' || record[32] == '*')) {
+        if (fstat(handle, &open_file) != 0 || stat(path, &at_path) != 0 ||
+            open_file.st_dev != at_path.st_dev || open_file.st_ino != at_path.st_ino)
+            fail("mark the file now at", path);
+        if (offset + length > open_file.st_size) fail("mark past the end of", path);
+        long page = sysconf(_SC_PAGESIZE);
+        off_t start = (offset + 32) / page * page;
+        size_t span = (size_t)(offset + 32 - start + 1);
+        char *mapped = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_SHARED, handle, start);
+        if (mapped == MAP_FAILED) fail("map", path);
+        if (sigsetjmp(cut_short, 0) != 0) fail("mark a record cut short in", path);
+        mapped[offset + 32 - start] = now;
+        munmap(mapped, span);
+    }
+    lock.l_type = F_UNLCK;
+    fcntl(handle, F_SETLK, &lock);
+}
+
+static void offline_pass(const char *path, int length, int number) {
+    const char *last;
+    int folder = walk(path, 0, &last);
+    int handle = step(folder, last, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (handle < 0) fail("open", path);
+    close(folder);
+    struct stat status;
+    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) fail("open", path);
+    hash_online();
+    struct sigaction bus = {.sa_handler = on_bus_error}, saved;
+    sigaction(SIGBUS, &bus, &saved);
+    off_t records = status.st_size / length;
+    off_t per_block = 65536 / length;
+    char *block = malloc((size_t)(per_block * length));
+    for (off_t end = records; end > 0;) {
+        off_t first = end - per_block > 0 ? end - per_block : 0;
+        size_t wanted = (size_t)((end - first) * length);
+        if (pread(handle, block, wanted, first * length) != (ssize_t)wanted) fail("read", path);
+        for (off_t i = end - 1; i >= first; --i) {
+            const char *record = block + (i - first) * length;
+            if (record[length - 3] == '.') continue;
+            char name[13];
+            size_t size = record_name(record, name);
+            int online = is_online(name, size);
+            char wanted_mark = online ? ' ' : '*';
+            if (record[32] != wanted_mark && (record[32] == ' ' || record[32] == '*'))
+                mark(handle, path, i * length, length);
+            if (!online) append(name, number);
+        }
+        end = first;
+    }
+    sigaction(SIGBUS, &saved, NULL);
+    free(block);
+    close(handle);
+}
+
+/* ---- The one sort: stable, by name. ---- */
+
+/* The NUL-padded name as two big-endian numbers compares as its bytes. */
+static int name_before(const struct record *a, const struct record *b) {
+    uint64_t a_high, b_high, a_low = 0, b_low = 0;
+    memcpy(&a_high, a->name, 8);
+    memcpy(&b_high, b->name, 8);
+    a_high = __builtin_bswap64(a_high);
+    b_high = __builtin_bswap64(b_high);
+    if (a_high != b_high) return a_high < b_high;
+    memcpy(&a_low, a->name + 8, 6);
+    memcpy(&b_low, b->name + 8, 6);
+    return __builtin_bswap64(a_low) < __builtin_bswap64(b_low);
+}
+
+static void merge_sort(struct record *items, struct record *room, int count) {
+    if (count <= 8) {
+        for (int i = 1; i < count; ++i) {
+            struct record moving = items[i];
+            int j = i;
+            for (; j > 0 && name_before(&moving, &items[j - 1]); --j) items[j] = items[j - 1];
+            items[j] = moving;
+        }
+        return;
+    }
+    int half = count / 2;
+    merge_sort(items, room, half);
+    merge_sort(items + half, room, count - half);
+    memcpy(room, items, (size_t)half * sizeof *items);
+    int a = 0, b = half, out = 0;
+    while (a < half && b < count)
+        items[out++] = name_before(&items[b], &room[a]) ? items[b++] : room[a++];
+    while (a < half) items[out++] = room[a++];
+}
+
+/* ---- The outputs. ---- */
+
+static sigset_t stop_set;
+
+static void on_stop(int number) {
+    /* A real run removes its hidden files here; the floor has none to keep. */
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+static void catch_stop_signals(void) {
+    static const int stops[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+    struct sigaction action = {.sa_handler = on_stop};
+    sigemptyset(&stop_set);
+    for (size_t i = 0; i < sizeof stops / sizeof *stops; ++i) sigaddset(&stop_set, stops[i]);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&stop_set, number);
+    action.sa_mask = stop_set;
+    for (size_t i = 0; i < sizeof stops / sizeof *stops; ++i) sigaction(stops[i], &action, NULL);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaction(number, &action, NULL);
+}
+
+struct output {
+    char name[64];
+    char hidden[80];
+};
+
+/* A hidden file beside the target, written, synced and given the
+ * target's mode. */
+static void write_hidden(int folder, struct output *out, const char *bytes, size_t size) {
+    struct stat old;
+    mode_t mode = 0644;
+    if (fstatat(folder, out->name, &old, AT_SYMLINK_NOFOLLOW) == 0) mode = old.st_mode & 07777;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    sigset_t saved;
+    sigprocmask(SIG_BLOCK, &stop_set, &saved);
+    if (getrandom(random, sizeof random, 0) != sizeof random) fail("name", out->name);
+    int n = snprintf(out->hidden, sizeof out->hidden, ".%s.", out->name);
+    for (int i = 0; i < 6; ++i) out->hidden[n + i] = letters[random[i] % 62];
+    out->hidden[n + 6] = '\0';
+    int handle =
+        openat(folder, out->hidden, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    sigprocmask(SIG_SETMASK, &saved, NULL);
+    if (handle < 0) fail("create", out->hidden);
+    if (write(handle, bytes, size) != (ssize_t)size || fchmod(handle, mode) != 0 ||
+        fsync(handle) != 0 || close(handle) != 0)
+        fail("write", out->hidden);
+}
+
+/* "%-12s%4d\r\n" by hand: sprintf would cost more than the rest of the
+ * run's own work. */
+static size_t index_text(char *text) {
+    char *out = text;
+    for (int i = 0; i < table_count; ++i) {
+        size_t n = strlen(table[i].name);
+        memcpy(out, table[i].name, n);
+        for (; n < 12; ++n) out[n] = ' ';
+        out += n;
+        char digits[8];
+        int d = 0;
+        for (int v = table[i].folder; d == 0 || v > 0; v /= 10) digits[d++] = (char)('0' + v % 10);
+        for (int pad = d; pad < 4; ++pad) *out++ = ' ';
+        while (d > 0) *out++ = digits[--d];
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return (size_t)(out - text);
+}
+
+static size_t dirlist_text(char *text) {
+    size_t size = 0;
+    for (int i = 0; i < dirlist_count; ++i)
+        size += (size_t)sprintf(text + size, "%-63s.\r\n", dirlist[i]);
+    return size;
+}
+
+static void tabs_bytes(unsigned char *bytes) {
+    static const char tabs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    uint16_t value[36] = {1};
+    int slot = 0, k = 1;
+    for (; k < 36 && slot < table_count; ++k) {
+        while (slot < table_count && (signed char)table[slot].name[0] < (signed char)tabs[k])
+            ++slot;
+        value[k] = (uint16_t)(slot + 1);
+    }
+    for (; k < 36; ++k) value[k] = (uint16_t)table_count;
+    for (k = 0; k < 36; ++k) {
+        bytes[2 * k] = (unsigned char)(value[k] & 0xFF);
+        bytes[2 * k + 1] = (unsigned char)(value[k] >> 8);
+    }
+}
+
+static void write_outputs(const char *folder_path, struct output outs[3]) {
+    int folder = walk(folder_path, O_PATH | O_DIRECTORY, NULL);
+    char *text = malloc((size_t)table_count * 18 + 1);
+    write_hidden(folder, &outs[0], text, index_text(text));
+    write_hidden(folder, &outs[1], text, dirlist_text(text));
+    unsigned char tabs[72];
+    tabs_bytes(tabs);
+    write_hidden(folder, &outs[2], (const char *)tabs, sizeof tabs);
+    free(text);
+    sigset_t saved;
+    sigprocmask(SIG_BLOCK, &stop_set, &saved);
+    for (int i = 0; i < 3; ++i)
+        if (renameat(folder, outs[i].hidden, folder, outs[i].name) != 0) fail("rename", outs[i].name);
+    int synced = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced < 0 || fsync(synced) != 0) fail("sync", folder_path);
+    close(synced);
+    sigprocmask(SIG_SETMASK, &saved, NULL);
+    close(folder);
+}
+
+/* ---- The run. ---- */
+
+/* "G:\NAME" as the output NAME in BBS. */
+static void output_name(const char *line, char *name) {
+    if (strncmp(line, "G:\\", 3) != 0 || strchr(line + 3, '\\')) {
+        errno = EINVAL;
+        fail("write an output not in G:\\:", line);
+    }
+    snprintf(name, 64, "%s", line + 3);
+}
+
+int contract_floor_run(int argc, char **argv, const unsigned char *upper_case) {
+    if (argc != 4) {
+        fprintf(stderr, "usage: contract_floor AREA BBS WIDTH\n");
+        return 1;
+    }
+    upper = upper_case;
+    find_name_bytes();
+    /* As a run starts: the standard handles checked, SIGPIPE and SIGXFSZ
+     * ignored. */
+    for (int handle = 0; handle < 3; ++handle) fcntl(handle, F_GETFD);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    const char *area = argv[1], *bbs = argv[2];
+    int length = atoi(argv[3]) + 38;
+    catch_stop_signals();
+    char path[4096];
+    snprintf(path, sizeof path, "%s/FILES.CFG", bbs);
+    size_t size;
+    char *config = read_file(path, &size);
+    char *at = config, *end = config + size;
+    struct output outs[3];
+    output_name(next_line(&at, end), outs[0].name);
+    output_name(next_line(&at, end), outs[1].name);
+    snprintf(outs[2].name, sizeof outs[2].name, "%s", outs[0].name);
+    char *dot = strrchr(outs[2].name, '.');
+    memmove(dot + 1, dot, strlen(dot) + 1);
+    *dot = 'T';
+    int number = 0;
+    for (const char *drive = next_line(&at, end); *drive; ++drive) {
+        if (*drive != 'F') fail("use a drive other than F:", drive);
+        set_line(++number, "F:\\", 3);
+        scan_folder(area, number);
+    }
+    for (char *line; (line = next_line(&at, end)) != NULL;) {
+        size_t line_size = strlen(line);
+        if (line_size < 6) continue;
+        const char *dos = strncmp(line, "F:\\", 3) == 0 ? line + 3 : line;
+        ++number;
+        char host[4096];
+        if (line_size > 4 && strcmp(line + line_size - 4, "\\*.*") == 0) {
+            line[line_size - 4] = '\0';
+            set_line(number, line, 3);
+            host_path(area, dos, host, sizeof host);
+            scan_folder(host, number);
+        } else {
+            set_line(number, line, line_size);
+            host_path(area, dos, host, sizeof host);
+            scan_list(host, number);
+        }
+    }
+    free(config);
+    set_line(++number, "M! G:\\OFFLINE.MAC", 17);
+    snprintf(path, sizeof path, "%s/FILES.FMS", bbs);
+    offline_pass(path, length, number);
+    merge_sort(table, sort_room, table_count);
+    write_outputs(bbs, outs);
+    return 0;
+}
