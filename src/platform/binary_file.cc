@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/files.h"
 #include "platform/host_calls.h"
@@ -51,23 +52,27 @@ namespace {
 // Volatile, so that it is set before the store it guards.
 sigjmp_buf* volatile page_gone_return = nullptr;
 
-void on_page_gone(int /*signal_number*/) { siglongjmp(*page_gone_return, 1); }
+// A fault outside a store is the program's own: it ends the run as it
+// would have without the handler.
+void on_page_gone(int /*signal_number*/) {
+  if (page_gone_return == nullptr) {
+    signal(SIGBUS, SIG_DFL);
+    return;
+  }
+  siglongjmp(*page_gone_return, 1);
+}
 
 // Copies into a shared mapping of a file; false when a page of it was no
-// longer in the file.
+// longer in the file. The handler does not hold SIGBUS off, so the jump
+// out of it needs no saved mask: no host call per store.
 bool store_in_mapping(volatile char* to, const char* from, size_t size) {
-  struct sigaction action = {};
-  action.sa_handler = on_page_gone;
-  struct sigaction saved;
-  sigaction(SIGBUS, &action, &saved);
   sigjmp_buf here;
-  const bool page_gone = sigsetjmp(here, 1) != 0;
+  const bool page_gone = sigsetjmp(here, 0) != 0;
   if (!page_gone) {
     page_gone_return = &here;
     for (size_t i = 0; i < size; ++i) to[i] = from[i];
   }
   page_gone_return = nullptr;
-  sigaction(SIGBUS, &saved, nullptr);
   return !page_gone;
 }
 
@@ -78,9 +83,30 @@ std::string shortened_text(int64_t end) {
 
 }  // namespace
 
+// Caught from the first store to the close, not around each store: a
+// pass that changes hundreds of marks makes two host calls for it, not
+// hundreds.
+void dos_binary_file::catch_page_faults() {
+  if (saved_page_fault_action_) return;
+  struct sigaction action = {};
+  action.sa_handler = on_page_gone;
+  action.sa_flags = SA_NODEFER;
+  saved_page_fault_action_ = std::make_unique<struct sigaction>();
+  sigaction(SIGBUS, &action, saved_page_fault_action_.get());
+}
+
+void dos_binary_file::stop_catching_page_faults() {
+  if (!saved_page_fault_action_) return;
+  sigaction(SIGBUS, saved_page_fault_action_.get(), nullptr);
+  saved_page_fault_action_.reset();
+}
+
+dos_binary_file::~dos_binary_file() { stop_catching_page_faults(); }
+
 // Through a shared mapping rather than pwrite: a store can only land in
 // bytes the file has, so a file that another program shortens without a
-// lock never grows back with a hole and a stray byte.
+// lock never grows back with a hole and a stray byte. The length is taken
+// once, before the store; a page that has left the file since faults.
 dos_status dos_binary_file::write_inside(int64_t offset, const void* data, size_t size) {
   if (writes_nothing_) return {};
   const int64_t end = offset + static_cast<int64_t>(size);
@@ -93,12 +119,11 @@ dos_status dos_binary_file::write_inside(int64_t offset, const void* data, size_
   void* mapped = host_calls.map(nullptr, span, PROT_READ | PROT_WRITE, MAP_SHARED, handle_,
                                 static_cast<off_t>(first));
   if (mapped == MAP_FAILED) return dos_status::io_error(host_error_text(errno));
+  catch_page_faults();
   const bool stored = store_in_mapping(static_cast<char*>(mapped) + (offset - first),
                                        static_cast<const char*>(data), size);
   munmap(mapped, span);
-  // Shortened since: what was stored past the new end is not in the file.
-  if (dos_status status = length(now); !status.ok()) return status;
-  if (!stored || now < end) return dos_status::io_error(shortened_text(end));
+  if (!stored) return dos_status::io_error(shortened_text(end));
   return {};
 }
 
@@ -154,6 +179,7 @@ dos_status dos_binary_file::still_at_its_path() {
 
 // The close itself; earlier failures were reported by their calls.
 dos_status dos_binary_file::close() {
+  stop_catching_page_faults();
   const int error = close_handle();
   return error == 0 ? dos_status() : dos_status::io_error(host_error_text(error));
 }

@@ -141,10 +141,17 @@ class dos_binary_file : private dos_open_handle {
   // replaced or removed it.
   dos_status still_at_its_path();
   dos_status close();
+  ~dos_binary_file();
+  dos_binary_file(const dos_binary_file&) = delete;
+  dos_binary_file& operator=(const dos_binary_file&) = delete;
 
  private:
+  void catch_page_faults();
+  void stop_catching_page_faults();
   std::string host_path_;
   uint64_t device_;
   uint64_t inode_;
   bool writes_nothing_;
+  // While set, the handler that was there before the first store.
+  std::unique_ptr<struct sigaction> saved_page_fault_action_;
 };
