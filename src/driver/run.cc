@@ -129,12 +129,12 @@ struct run_request {
 };
 
 // A width that lands the mark column in other text would turn a letter of
-// every record into "*": such a run stops here, with nothing written. What
-// the FMS file holds at the width goes into `summary`, for a dry run.
+// every record into "*": such a run stops here, with nothing written. A
+// dry run says what the FMS file holds at the width, in `summary`.
 bool width_fits(dos_services& dos, const offline_setup& setup, const char* width,
-                std::string& summary) {
+                bool dry_run, std::string& summary) {
   fms_shape shape;
-  if (!measure_fms_file(dos.inputs, setup, shape).ok()) return true;
+  if (!measure_fms_file(dos.inputs, setup, dry_run, shape).ok()) return true;
   char text[256];
   std::snprintf(text, sizeof text,
                 "%s holds %lld records of %d bytes, %lld bytes left over; %lld of its %lld "
@@ -163,7 +163,8 @@ bool run_offline_phase(const run_request& request, const std::string& scan_misse
                        run_report& report, monitoring_report& monitoring) {
   const offline_setup setup = prepare_offline(dos.drives, request.fms_path.c_str(),
                                               request.macro_path.c_str(), request.record_length);
-  if (!width_fits(dos, setup, request.width.c_str(), fms_summary)) return false;
+  if (!width_fits(dos, setup, request.width.c_str(), request.dry_run, fms_summary))
+    return false;
   dos.console.print("Getting offline files in %s... ", setup.fms_path.c_str());
   offline_result result;
   const char* pass = "only read";

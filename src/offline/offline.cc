@@ -320,7 +320,8 @@ offline_result visit_fms_file(const offline_setup& setup, pass_kind kind,
 
 }  // namespace
 
-dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, fms_shape& shape) {
+dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, bool count_records,
+                            fms_shape& shape) {
   if (!setup.fms_path_status.ok()) return setup.fms_path_status;
   std::unique_ptr<dos_binary_file> file;
   if (dos_status opened = inputs.open_binary_read(setup.fms_path.c_str(), file); !opened.ok())
@@ -329,12 +330,18 @@ dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, fms_
   const int64_t record_length = setup.record_length;
   shape.records = shape.length / record_length;
   shape.left_over = shape.length % record_length;
+  char last = 0;
+  size_t got = 0;
+  shape.ends_with_eof_mark = shape.left_over == 1 &&
+                             file->read_at(shape.length - 1, &last, 1, got).ok() && got == 1 &&
+                             last == '\x1a';
+  if (!count_records && (shape.left_over == 0 || shape.ends_with_eof_mark)) return {};
   const int64_t block_records = std::max<int64_t>(1, block_size / record_length);
   std::vector<char> block(static_cast<size_t>(block_records * record_length));
   for (int64_t first = 0; first < shape.records; first += block_records) {
     const int64_t count = std::min(block_records, shape.records - first);
     const auto wanted = static_cast<size_t>(count * record_length);
-    size_t got = 0;
+    got = 0;
     dos_status status = file->read_at(first * record_length, block.data(), wanted, got);
     if (status.ok() && got != wanted) status = dos_status::io_error("the file ended early");
     if (!status.ok()) return status;
@@ -345,11 +352,6 @@ dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, fms_
       shape.marked += record[mark_offset] == mark_online || record[mark_offset] == mark_offline;
     }
   }
-  char last = 0;
-  size_t got = 0;
-  shape.ends_with_eof_mark = shape.left_over == 1 &&
-                             file->read_at(shape.length - 1, &last, 1, got).ok() && got == 1 &&
-                             last == '\x1a';
   return {};
 }
 

@@ -43,9 +43,12 @@ struct fms_shape {
   int64_t file_records = 0;
   int64_t marked = 0;
 };
-// Reads the whole FMS file; fails when it cannot be opened or read, which
-// the pass itself then reports.
-dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, fms_shape& shape);
+// Measures the FMS file; fails when it cannot be opened or read, which
+// the pass itself then reports. Its file records and marks are counted,
+// reading it whole, when `count_records` asks or its length is not a whole
+// number of records: only then can the width misfit.
+dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, bool count_records,
+                            fms_shape& shape);
 // A width that lands the mark column in other text: the file is not a
 // whole number of records and fewer than nine in ten of its file records
 // hold " " or "*" there. A right width gives nearly all.
