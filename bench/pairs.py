@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Times TARVOLIN and the three floors over one area, taking turns run by run.
 
-    pairs.py DIR TARVOLIN LIMIT_FLOOR RUNS WARMUP
+    pairs.py DIR TARVOLIN CONTRACT_FLOOR LIMIT_FLOOR RUNS WARMUP
 
 DIR is an area made by make_area.py, with its FMS file as made kept in
 DIR/FMS.orig and as a run leaves it in DIR/FMS.settled. The commands:
   tarvolin  the full run, in the area, on the FMS file as made: a few
             hundred marks change
   settled   the same run on the FMS file a run left: no mark changes
+  contract, contract_settled
+            CONTRACT_FLOOR (bench/contract_floor.c) on the same two files:
+            the same four files as TARVOLIN, from the least work and the
+            host calls the contract asks for
   limit     LIMIT_FLOOR (bench/limit_floor.c): the least a run can do, every
             folder listed once, every list file read once, all the names
             sorted, the FMS file read once, three files written durably
@@ -18,7 +22,8 @@ Before every run of any command the FMS file is restored in place (the
 settled run's from FMS.settled, every other from FMS.orig), so each run
 makes the same rewrites and all read the same file. Each run's wall time is
 taken around it, its CPU time (user + system, children included) from
-wait4. DIR/times.json gets, per command, its runs, and the peak resident
+wait4; every command is started with posix_spawn, in the area, and which
+goes first is reversed every round. DIR/times.json gets, per command, its runs, and the peak resident
 memory of TARVOLIN: the largest of three runs under /usr/bin/time, since a
 process forked from Python counts Python's memory in its own peak.
 """
@@ -42,18 +47,14 @@ def restore(copy, target):
         out.write(data)
 
 
-def run_once(argv, cwd, env):
+def run_once(argv, env):
+    """One run in the working directory, its output thrown away. Started
+    with posix_spawn: a fork of this interpreter would count its
+    copy-on-write faults in the child's time."""
+    null = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+            (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
     start = time.perf_counter()
-    child = os.fork()
-    if child == 0:
-        try:
-            os.chdir(cwd)
-            null = os.open(os.devnull, os.O_RDWR)
-            os.dup2(null, 0)
-            os.dup2(null, 1)
-            os.execvpe(argv[0], argv, env)
-        finally:
-            os._exit(127)
+    child = os.posix_spawnp(argv[0], argv, env, file_actions=null)
     _, status, usage = os.wait4(child, 0)
     wall = time.perf_counter() - start
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
@@ -78,8 +79,8 @@ def listed_folders(area):
 
 
 def main():
-    directory, tarvolin, limit_floor = sys.argv[1], sys.argv[2], sys.argv[3]
-    runs, warmup = int(sys.argv[4]), int(sys.argv[5])
+    directory, tarvolin, contract_floor, limit_floor = sys.argv[1:5]
+    runs, warmup = int(sys.argv[5]), int(sys.argv[6])
     area, bbs = directory + "/area", directory + "/bbs"
     listing = "find %s -type f | LC_ALL=C sort" % area
     full_run = [tarvolin] + RUN_ARGUMENTS
@@ -88,6 +89,8 @@ def main():
     commands = [
         ("tarvolin", full_run),
         ("settled", full_run),
+        ("contract", [contract_floor, area, bbs, RUN_ARGUMENTS[2]]),
+        ("contract_settled", [contract_floor, area, bbs, RUN_ARGUMENTS[2]]),
         ("limit", [limit_floor, bbs, bbs + "/FILES.FMS"] + listed_folders(area)
          + ["--"] + lists),
         ("floor", ["sh", "-c", "%s >/dev/null; cat %s/FILES.FMS >/dev/null"
@@ -98,15 +101,16 @@ def main():
                      % (listing, bbs, bbs, bbs, bbs, bbs)]),
     ]
     env = dict(os.environ, TARVOLIN_DRIVE_F=area, TARVOLIN_DRIVE_G=bbs)
+    os.chdir(area)
     times = {name: [] for name, _ in commands}
     for number in range(warmup + runs):
         # Which command goes first alternates, so a burst of load on the
         # machine falls on all of them alike.
         order = commands if number % 2 == 0 else commands[::-1]
         for name, argv in order:
-            fms = "/FMS.settled" if name == "settled" else "/FMS.orig"
+            fms = "/FMS.settled" if name.endswith("settled") else "/FMS.orig"
             restore(directory + fms, bbs + "/FILES.FMS")
-            result = run_once(argv, area, env)
+            result = run_once(argv, env)
             if number >= warmup:
                 times[name].append(result)
     peaks = []

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Times a full run (collection and offline pass) at 1024, 4096 and 16384
-# files, with marks changing and with marks settled, against three floors
-# over the same area: the limit floor (bench/limit_floor.c, the least a run
-# can do), the plain one and the one that also does the durable output work
-# (bench/pairs.py says which), and writes the table to bench/results.md.
+# files, with marks changing and with marks settled, against four floors
+# over the same area: the contract floor (bench/contract_floor.c, which
+# gives the same four files byte for byte, checked here at every size), the
+# limit floor (bench/limit_floor.c, the least a run can do), the plain one
+# and the one that also does the durable output work (bench/pairs.py says
+# which), and writes the table to bench/results.md.
 #
 #   BENCH_RUNS     timed runs per command (default 40, at least 10)
 #   BENCH_WARMUP   untimed runs of each command first (default 2)
@@ -35,7 +37,7 @@ fi
 work=$(mktemp -d /tmp/tarvolin-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-release_flags=(-DCMAKE_BUILD_TYPE=Release -DTARVOLIN_TESTS=OFF)
+release_flags=(-DCMAKE_BUILD_TYPE=Release -DTARVOLIN_TESTS=OFF -DTARVOLIN_BENCH=ON)
 if [ -n "$rev" ]; then
   source_dir="$work/source"
   mkdir "$source_dir"
@@ -53,6 +55,7 @@ fi
 cmake -S "$source_dir" -B "$build_dir" "${release_flags[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" >/dev/null
 tarvolin="$build_dir/tarvolin"
+contract_floor="$build_dir/contract_floor"
 limit_floor="$work/limit_floor"
 cc -O2 -o "$limit_floor" "$root/bench/limit_floor.c"
 
@@ -97,16 +100,55 @@ if len(open(dir + "/bbs/FILES.IDX", "rb").read()) != 18 * m["files"]:
 EOF
 }
 
-# Instructions of a settled run, counted by callgrind when valgrind is
-# there: they show what the noise of CPU times hides.
+# Instructions of a settled run, and of the contract floor's, counted by
+# callgrind when valgrind is there: they show what the noise of CPU times
+# hides.
 count_instructions() {
-  local dir=$1
+  local dir=$1 ours floor
   command -v valgrind >/dev/null || return 0
   cp "$dir/FMS.settled" "$dir/bbs/FILES.FMS"
   full_run "$dir" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
     2>"$dir/callgrind.txt" >/dev/null
-  sed -n 's/.*Collected : \([0-9]*\).*/{"settled": \1}/p' "$dir/callgrind.txt" \
-    >"$dir/instructions.json"
+  ours=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/callgrind.txt")
+  (cd "$dir/area" && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+     "$contract_floor" "$dir/area" "$dir/bbs" 62 2>"$dir/callgrind.txt" >/dev/null)
+  floor=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/callgrind.txt")
+  echo "{\"settled\": $ours, \"contract_settled\": $floor}" >"$dir/instructions.json"
+}
+
+# The contract floor on the FMS file as made must leave the four files a
+# run left, byte for byte; a floor that does less is no floor.
+check_contract_floor() {
+  local dir=$1 file
+  mkdir -p "$dir/run-outputs"
+  cp "$dir/bbs/FILES.IDX" "$dir/bbs/FILES.DIR" "$dir/bbs/FILEST.IDX" "$dir/run-outputs/"
+  cp "$dir/FMS.orig" "$dir/bbs/FILES.FMS"
+  (cd "$dir/area" && timeout 60 "$contract_floor" "$dir/area" "$dir/bbs" 62)
+  for file in FILES.IDX FILES.DIR FILEST.IDX; do
+    cmp -s "$dir/run-outputs/$file" "$dir/bbs/$file" ||
+      { echo "the contract floor's $file is not the run's at $(basename "$dir") files"; exit 1; }
+  done
+  cmp -s "$dir/FMS.settled" "$dir/bbs/FILES.FMS" ||
+    { echo "the contract floor's FMS file is not the run's at $(basename "$dir") files"; exit 1; }
+}
+
+# System calls of each, with strace when it is there.
+count_system_calls() {
+  local dir=$1 name fms
+  command -v strace >/dev/null || return 0
+  echo "{" >"$dir/syscalls.json"
+  for name in tarvolin settled contract contract_settled; do
+    case $name in *settled) fms=settled ;; *) fms=orig ;; esac
+    cp "$dir/FMS.$fms" "$dir/bbs/FILES.FMS"
+    case $name in
+      contract*) (cd "$dir/area" && strace -f -c -o "$dir/strace.txt" \
+                    "$contract_floor" "$dir/area" "$dir/bbs" 62 >/dev/null) ;;
+      *) full_run "$dir" strace -f -c -o "$dir/strace.txt" >/dev/null ;;
+    esac
+    awk -v name="$name" '$NF == "total" { printf "\"%s\": %d,\n", name, $4 }' \
+      "$dir/strace.txt" >>"$dir/syscalls.json"
+  done
+  echo '"counted": 1}' >>"$dir/syscalls.json"
 }
 
 for size in $sizes; do
@@ -120,11 +162,14 @@ for size in $sizes; do
   # What the check run left is the settled file: a second run on it must
   # change no mark.
   cp "$dir/bbs/FILES.FMS" "$dir/FMS.settled"
+  check_contract_floor "$dir"
   full_run "$dir" >/dev/null
   cmp -s "$dir/FMS.settled" "$dir/bbs/FILES.FMS" ||
     { echo "a second run changed marks at $size files"; exit 1; }
-  python3 "$root/bench/pairs.py" "$dir" "$tarvolin" "$limit_floor" "$runs" "$warmup"
+  python3 "$root/bench/pairs.py" "$dir" "$tarvolin" "$contract_floor" "$limit_floor" \
+    "$runs" "$warmup"
   count_instructions "$dir"
+  count_system_calls "$dir"
 done
 
 machine=$(

@@ -35,6 +35,7 @@ def main():
     area, bbs = directory + "/area", directory + "/bbs"
     env = dict(os.environ, TARVOLIN_DRIVE_F=area, TARVOLIN_DRIVE_G=bbs)
     settled = directory + "/FMS.settled"
+    os.chdir(area)
     print("| Build | Instructions | Change | CPU time against the build before |")
     print("|---|---:|---:|---:|")
     before = None
@@ -50,7 +51,7 @@ def main():
                 times = []
                 for command in pair:
                     restore(settled, bbs + "/FILES.FMS")
-                    times.append(run_once(command, area, env)["cpu"])
+                    times.append(run_once(command, env)["cpu"])
                 ours, theirs = times if number % 2 == 0 else times[::-1]
                 ratios.append(ours / theirs)
             ratio = "%.3f" % statistics.median(ratios)

@@ -17,8 +17,11 @@ import sys
 median = statistics.median
 BEGIN = "<!-- written by make bench: begin -->"
 END = "<!-- written by make bench: end -->"
-LIMITS = {"settled": 1.10, "tarvolin": 1.15}
+# The worse of settled and changing against the contract floor, by size.
+CONTRACT_LIMITS = {16384: 1.05, 4096: 1.10}
 RSS_LIMIT_KIB = 6 * 1024
+SYSCALL_MARGIN = 10
+FLOORS = ("contract", "limit", "floor", "durable")
 
 
 def pairwise(ours, theirs):
@@ -26,79 +29,127 @@ def pairwise(ours, theirs):
     return median(a["cpu"] / b["cpu"] for a, b in zip(ours, theirs))
 
 
+def load(path):
+    return json.load(open(path)) if os.path.exists(path) else None
+
+
 def row(directory):
     manifest = json.load(open(directory + "/manifest.json"))
     times = json.load(open(directory + "/times.json"))
-    counted = directory + "/instructions.json"
-    instructions = json.load(open(counted)) if os.path.exists(counted) else None
     r = dict(files=manifest["files"], host=manifest["host_files"],
              fms=manifest["fms_records"],
              marks=manifest["replaced"] + manifest["deleted"],
-             rss=times["tarvolin_peak_rss_kib"], instructions=instructions)
-    for name in ("tarvolin", "settled", "limit", "floor", "durable"):
+             rss=times["tarvolin_peak_rss_kib"],
+             instructions=load(directory + "/instructions.json"),
+             syscalls=load(directory + "/syscalls.json"))
+    for name in ("tarvolin", "settled", "contract", "contract_settled") + FLOORS[1:]:
         r[name + "_cpu"] = median(run["cpu"] for run in times[name])
         r[name + "_wall"] = median(run["wall"] for run in times[name])
+    r["settled/contract"] = pairwise(times["settled"], times["contract_settled"])
+    r["tarvolin/contract"] = pairwise(times["tarvolin"], times["contract"])
     for ours in ("tarvolin", "settled"):
-        for floor in ("limit", "floor", "durable"):
+        for floor in FLOORS[1:]:
             r[ours + "/" + floor] = pairwise(times[ours], times[floor])
     return r
+
+
+def ms(seconds):
+    return "%.2f ms" % (seconds * 1e3)
 
 
 def tables(rows):
     out = ["CPU time (user + system), medians:", "",
            "| Files in table | Host files | FMS records | Marks changing "
-           "| TARVOLIN, marks changing | TARVOLIN, marks settled | Limit floor "
-           "| Floor | Durable floor | Peak RSS | Instructions per file, settled |",
-           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+           "| TARVOLIN, changing | TARVOLIN, settled | Contract floor, changing "
+           "| Contract floor, settled | Limit floor | Floor | Durable floor | Peak RSS |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
-        counted = ("%d" % (r["instructions"]["settled"] / r["files"])
-                   if r["instructions"] else "not counted")
-        out.append("| %d | %d | %d | %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms "
-                   "| %.2f ms | %.2f MiB | %s |" % (
-                       r["files"], r["host"], r["fms"], r["marks"],
-                       r["tarvolin_cpu"] * 1e3, r["settled_cpu"] * 1e3,
-                       r["limit_cpu"] * 1e3, r["floor_cpu"] * 1e3,
-                       r["durable_cpu"] * 1e3, r["rss"] / 1024, counted))
-    out += ["", "CPU time against each floor, medians of pair ratios:", "",
-            "| Files in table | Settled / limit floor | Changing / limit floor "
-            "| Settled / floor | Changing / floor | Settled / durable floor "
-            "| Changing / durable floor |",
-            "|---:|---:|---:|---:|---:|---:|---:|"]
+        out.append("| %d | %d | %d | %d | %s | %s | %s | %s | %s | %s | %s | %.2f MiB |" % (
+            r["files"], r["host"], r["fms"], r["marks"], ms(r["tarvolin_cpu"]),
+            ms(r["settled_cpu"]), ms(r["contract_cpu"]), ms(r["contract_settled_cpu"]),
+            ms(r["limit_cpu"]), ms(r["floor_cpu"]), ms(r["durable_cpu"]), r["rss"] / 1024))
+    out += ["", "CPU time against each floor, medians of pair ratios (changing against "
+            "the contract floor changing, settled against it settled):", "",
+            "| Files in table | Settled / contract | Changing / contract "
+            "| Settled / limit | Changing / limit | Settled / floor | Changing / floor "
+            "| Settled / durable | Changing / durable |",
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
-        out.append("| %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |" % (
-            r["files"], r["settled/limit"], r["tarvolin/limit"], r["settled/floor"],
-            r["tarvolin/floor"], r["settled/durable"], r["tarvolin/durable"]))
+        out.append("| %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |" % (
+            r["files"], r["settled/contract"], r["tarvolin/contract"], r["settled/limit"],
+            r["tarvolin/limit"], r["settled/floor"], r["tarvolin/floor"],
+            r["settled/durable"], r["tarvolin/durable"]))
+    if all(r["instructions"] for r in rows):
+        out += ["", "Instructions (callgrind), marks settled:", "",
+                "| Files in table | TARVOLIN | Contract floor | TARVOLIN per file "
+                "| Contract floor per file |", "|---:|---:|---:|---:|---:|"]
+        for r in rows:
+            i = r["instructions"]
+            out.append("| %d | %.2f M | %.2f M | %d | %d |" % (
+                r["files"], i["settled"] / 1e6, i["contract_settled"] / 1e6,
+                i["settled"] / r["files"], i["contract_settled"] / r["files"]))
+    if all(r["syscalls"] for r in rows):
+        out += ["", "System calls (strace -c):", "",
+                "| Files in table | TARVOLIN, changing | Contract floor, changing "
+                "| TARVOLIN, settled | Contract floor, settled |", "|---:|---:|---:|---:|---:|"]
+        for r in rows:
+            c = r["syscalls"]
+            out.append("| %d | %d | %d | %d | %d |" % (
+                r["files"], c["tarvolin"], c["contract"], c["settled"], c["contract_settled"]))
     out += ["", "Wall time, medians:", "",
-            "| Files in table | TARVOLIN, marks changing | TARVOLIN, marks settled "
-            "| Limit floor | Floor | Durable floor |",
-            "|---:|---:|---:|---:|---:|---:|"]
+            "| Files in table | TARVOLIN, changing | TARVOLIN, settled | Contract floor, changing "
+            "| Contract floor, settled | Limit floor | Floor | Durable floor |",
+            "|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
-        out.append("| %d | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms |" % (
-            r["files"], r["tarvolin_wall"] * 1e3, r["settled_wall"] * 1e3,
-            r["limit_wall"] * 1e3, r["floor_wall"] * 1e3, r["durable_wall"] * 1e3))
+        out.append("| %d | %s | %s | %s | %s | %s | %s | %s |" % (
+            r["files"], ms(r["tarvolin_wall"]), ms(r["settled_wall"]), ms(r["contract_wall"]),
+            ms(r["contract_settled_wall"]), ms(r["limit_wall"]), ms(r["floor_wall"]),
+            ms(r["durable_wall"])))
     return out
+
+
+def met(ok):
+    return "met" if ok else "NOT MET"
 
 
 def verdicts(rows):
     out = []
     by_files = {r["files"]: r for r in rows}
+    for files, limit in sorted(CONTRACT_LIMITS.items(), reverse=True):
+        r = by_files.get(files)
+        if not r:
+            continue
+        worse = max(r["settled/contract"], r["tarvolin/contract"])
+        out.append("- CPU time at %d files against the contract floor, the worse of settled "
+                   "(%.3f) and changing (%.3f): %.3f (target at most %.2f): %s" % (
+                       files, r["settled/contract"], r["tarvolin/contract"], worse, limit,
+                       met(worse <= limit)))
     full = by_files.get(16384)
     if full:
-        for name, words in (("settled", "marks settled"), ("tarvolin", "marks changing")):
-            ratio = full[name + "/limit"]
-            out.append("- CPU time at full capacity, %s, against the limit floor: "
-                       "%.3f (target at most %.2f): %s" % (
-                           words, ratio, LIMITS[name],
-                           "met" if ratio <= LIMITS[name] else "NOT MET"))
-        out.append("- Peak resident memory at full capacity: %.2f MiB (target at "
-                   "most 6): %s" % (full["rss"] / 1024,
-                                    "met" if full["rss"] <= RSS_LIMIT_KIB else "NOT MET"))
+        out.append("- Peak resident memory at full capacity: %.2f MiB (target at most 6): %s"
+                   % (full["rss"] / 1024, met(full["rss"] <= RSS_LIMIT_KIB)))
     small = by_files.get(1024)
     if full and small and full["instructions"] and small["instructions"]:
-        per_file = [r["instructions"]["settled"] / r["files"] for r in (small, full)]
-        out.append("- Instructions per file, settled, 16384 against 1024 files: "
-                   "%.2f (%d against %d)" % (per_file[1] / per_file[0],
-                                             per_file[1], per_file[0]))
+        # What start-up costs once is not a cost per file: the growth from
+        # 1024 to 4096 files against that from 4096 to 16384.
+        middle = by_files.get(4096)
+        if middle and middle["instructions"]:
+            low = ((middle["instructions"]["settled"] - small["instructions"]["settled"])
+                   / (middle["files"] - small["files"]))
+            high = ((full["instructions"]["settled"] - middle["instructions"]["settled"])
+                    / (full["files"] - middle["files"]))
+            out.append("- Instructions per added file, settled: %d from 1024 to 4096 files, "
+                       "%d from 4096 to 16384 (%.2f)" % (low, high, high / low))
+    for r in rows:
+        c = r["syscalls"]
+        if not c:
+            continue
+        for ours, floor in (("tarvolin", "contract"), ("settled", "contract_settled")):
+            out.append("- System calls at %d files, %s: %d against the contract floor's %d "
+                       "(target fewer than %d): %s" % (
+                           r["files"], "settled" if ours == "settled" else "changing",
+                           c[ours], c[floor], c[floor] + SYSCALL_MARGIN,
+                           met(c[ours] < c[floor] + SYSCALL_MARGIN)))
     return out
 
 
