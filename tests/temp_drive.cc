@@ -21,7 +21,8 @@ std::string read_host_file(const std::string& path) {
 }
 
 temp_drive::temp_drive(char letter) : letter_(letter) {
-  std::string pattern = (fs::temp_directory_path() / "tarvolin-XXXXXX").string();
+  // With no link in it, as getcwd would give it.
+  std::string pattern = (fs::canonical(fs::temp_directory_path()) / "tarvolin-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   std::string base = pattern;
   // Open to others, for tests that run as another user.

@@ -28,7 +28,9 @@ struct dos_drive_map {
   // A drive without a root was set to the empty text rather than left out;
   // only the message that names the missing drive differs.
   bool set_empty[26] = {};
-  std::string host_working_dir;  // empty: the process's own, as it is now
+  // Empty: the process's own, as it is now. With no link in it, as getcwd
+  // gives it, since it is compared with the walked roots.
+  std::string host_working_dir;
   // Of DOS names, from TARVOLIN_CODEPAGE; one not loaded is 437.
   dos_code_page code_page;
   // From TARVOLIN_NAMES_L, else TARVOLIN_NAMES; TARVOLIN's own unless set.

@@ -12,13 +12,6 @@
 
 namespace {
 
-// The working directory is compared with the roots in canonical form.
-std::string canonical(const std::string& host_path) {
-  char resolved[PATH_MAX];
-  if (realpath(host_path.c_str(), resolved) == nullptr) return host_path;
-  return resolved;
-}
-
 // A root's links are judged as every other link of a run is. One that
 // cannot be walked stays as given: each path through it is walked, and
 // judged, when it is opened.
@@ -71,7 +64,8 @@ dos_drives::dos_drives(const dos_drive_map& map, const dos_code_page& page,
 }
 
 void dos_drives::set_current_directory(const std::string& host_working_dir) {
-  std::string here = canonical(host_working_dir);
+  // As getcwd gives it, with no link in it, like the walked roots.
+  const std::string& here = host_working_dir;
   size_t deepest = 0;
   for (int i = 0; i < 26; ++i) {
     const drive& disk = drives_[i];
