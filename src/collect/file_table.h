@@ -35,25 +35,19 @@ class file_table {
   // number. False, with nothing appended, when the table is full; the
   // refusal is counted in left_out().
   bool append(const char* name, int directory_number);
-  // Orders the slots by name; equal names keep their order.
+  // Orders the records by name; equal names keep their order.
   void sort();
 
-  int count() const { return static_cast<int>(slots_.size()); }
+  int count() const { return static_cast<int>(records_.size()); }
   // Appends refused because the table was full.
   int64_t left_out() const { return left_out_; }
-  // The record in slot `slot`, 0 to count() - 1.
-  const file_record& at(int slot) const { return *slots_[static_cast<size_t>(slot)]; }
-  // The place of a record in the order appended.
-  uint32_t place_of(const file_record& record) const {
-    return static_cast<uint32_t>(&record - store_.data());
-  }
-  const file_record& appended(uint32_t place) const { return store_[place]; }
+  // The record in slot `slot`, 0 to count() - 1: in the order appended
+  // until a sort.
+  const file_record& at(int slot) const { return records_[static_cast<size_t>(slot)]; }
 
  private:
-  // Room for all is taken at the start, so a record never moves; the sort
-  // moves only the slots, each of which points at one record here.
-  std::vector<file_record> store_;
-  std::vector<file_record*> slots_;
+  // Room for all is taken at the start: the table never grows.
+  std::vector<file_record> records_;
   int64_t left_out_ = 0;
 };
 
@@ -67,6 +61,6 @@ class online_names {
 
  private:
   const file_table& table_;
-  // Each record by its place in the store.
+  // Each name by its first slot.
   name_slots slots_;
 };

@@ -337,8 +337,9 @@ int run_phases(const run_request& request, dos_services& dos, file_table& table,
   if (config.lines_skipped > 0)
     undone.push_back(std::to_string(config.lines_skipped) + " directory lines skipped");
   const int64_t left_out_by_scan = table.left_out();
+  // The transcript keeps its line, but the names are sorted once, before
+  // the outputs: the offline look-up is hashed and needs no order.
   console.print("Sorting %u files...\n", static_cast<unsigned>(table.count()));
-  table.sort();
   std::string fms_summary;
   if (request.offline_phase) {
     const bool was_incomplete = report.incomplete();
