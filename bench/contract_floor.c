@@ -45,7 +45,8 @@ struct record {
 };
 
 struct entry {
-    char host[256];
+    const char *host; /* in its listing's text */
+    size_t host_at;
     char dos[13];
     int ordinary, directory, hidden;
 };
@@ -54,6 +55,7 @@ struct listing {
     char path[4096];
     struct entry *entries;
     size_t count;
+    char *text; /* every host name, each ended with a NUL */
 };
 
 static const unsigned char *upper;
@@ -299,14 +301,19 @@ static struct listing *list_folder(const char *path) {
     int handle = walk(path, O_RDONLY | O_DIRECTORY, NULL);
     DIR *folder = fdopendir(handle);
     if (!folder) fail("list", path);
-    size_t room = 64;
+    size_t room = 64, text_size = 0, text_room = 4096;
     l->entries = malloc(room * sizeof *l->entries);
+    l->text = malloc(text_room);
     struct dirent *found;
     while ((found = readdir(folder)) != NULL) {
         if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
         if (l->count == room) l->entries = realloc(l->entries, (room *= 2) * sizeof *l->entries);
         struct entry *e = &l->entries[l->count++];
-        memcpy(e->host, found->d_name, strlen(found->d_name) + 1);
+        size_t size = strlen(found->d_name) + 1;
+        if (text_size + size > text_room) l->text = realloc(l->text, text_room *= 2);
+        memcpy(l->text + text_size, found->d_name, size);
+        e->host_at = text_size;
+        text_size += size;
         unsigned char type = found->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat status;
@@ -318,6 +325,7 @@ static struct listing *list_folder(const char *path) {
         e->hidden = found->d_name[0] == '.';
     }
     closedir(folder);
+    for (size_t i = 0; i < l->count; ++i) l->entries[i].host = l->text + l->entries[i].host_at;
     name_entries(l->entries, l->count);
     return l;
 }
