@@ -46,8 +46,9 @@ TEST_F(IndexFiles, NameIndexLinesHaveFixedFields) {
   EXPECT_EQ(drive.read_file("FILES.IDX"), expected);
 }
 
-// The hand-made line against printf, for every name length a record holds
-// and every directory number a record can carry.
+// The hand-made line against printf written as text (each LF as CR LF),
+// for every name length a record holds and every directory number a
+// record can carry.
 TEST(IndexLine, IsWhatPrintfMakes) {
   std::vector<std::string> names;
   for (size_t length = 0; length <= 13; ++length)
@@ -60,9 +61,12 @@ TEST(IndexLine, IsWhatPrintfMakes) {
     char expected[64];
     const int expected_size =
         std::snprintf(expected, sizeof expected, "%-12s%4d\n", name.c_str(), number);
+    std::string as_text;
+    for (char c : std::string(expected, static_cast<size_t>(expected_size)))
+      as_text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     char line[index_line_max];
     const size_t size = format_index_line(record, line);
-    EXPECT_EQ(std::string(line, size), std::string(expected, expected_size))
+    EXPECT_EQ(std::string(line, size), as_text)
         << name << " " << number;
   };
   for (int number = INT16_MIN; number <= INT16_MAX; ++number) check(names[12], number);
