@@ -48,6 +48,11 @@ bool is_valid_name(std::string_view name) {
 
 }  // namespace
 
+short_name::short_name(std::string_view name) : size(static_cast<uint8_t>(name.size())) {
+  assert(name.size() <= sizeof text);
+  std::copy(name.begin(), name.end(), text);
+}
+
 // A DOS program that opens one of these gets the device, whatever the
 // extension.
 bool is_device_name(std::string_view dos_name) {
@@ -260,10 +265,10 @@ std::string upper_case_in(std::string_view dos_text, const dos_code_page& page) 
   return upper;
 }
 
-std::vector<std::string> assign_dos_name_views(
-    const std::vector<std::string_view>& host_names, const dos_code_page& page) {
+std::vector<short_name> assign_dos_name_views(const std::vector<std::string_view>& host_names,
+                                              const dos_code_page& page) {
   const size_t count = host_names.size();
-  std::vector<std::string> dos_names(count);
+  std::vector<short_name> dos_names(count);
   // The names that get an alias, each with the stem of its DOS form.
   struct needing {
     uint32_t index;
@@ -286,14 +291,14 @@ std::vector<std::string> assign_dos_name_views(
     auto [owner, added] = owners.insert(form.text);
     if (added) {
       *owner = static_cast<int>(i);
-      dos_names[i] = std::move(form.text);
+      dos_names[i] = short_name(form.text);
       continue;
     }
     const uint32_t before = static_cast<uint32_t>(*owner);
     if (host_names[i] < host_names[before]) {
-      needing_alias.push_back({before, make_alias_stem(dos_names[before])});
-      dos_names[before].clear();
-      dos_names[i] = std::move(form.text);
+      needing_alias.push_back({before, make_alias_stem(dos_names[before].view())});
+      dos_names[before] = short_name();
+      dos_names[i] = short_name(form.text);
       *owner = static_cast<int>(i);
     } else {
       needing_alias.push_back({i, make_alias_stem(form.text)});
@@ -309,8 +314,8 @@ std::vector<std::string> assign_dos_name_views(
               return host_names[a.index] < host_names[b.index];
             });
   std::vector<std::string_view> in_the_way;
-  for (const std::string& dos_name : dos_names) {
-    if (dos_name.find('~') != std::string::npos) in_the_way.push_back(dos_name);
+  for (const short_name& dos_name : dos_names) {
+    if (dos_name.view().find('~') != std::string_view::npos) in_the_way.push_back(dos_name.view());
   }
   text_table taken(in_the_way.size() + needing_alias.size());
   for (std::string_view dos_name : in_the_way) taken.insert(dos_name);
@@ -326,8 +331,8 @@ std::vector<std::string> assign_dos_name_views(
       full_stems.push_back(stem_key(name.stem));
       continue;
     }
-    dos_names[name.index] = alias_text(name.stem.base, name.stem.extension,
-                                       static_cast<uint32_t>(code)).view();
+    dos_names[name.index] = short_name(
+        alias_text(name.stem.base, name.stem.extension, static_cast<uint32_t>(code)).view());
   }
   return dos_names;
 }
@@ -336,6 +341,9 @@ bool is_valid_dos_name(const std::string& dos_name) { return is_valid_name(dos_n
 
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
                                           const dos_code_page& page) {
-  return assign_dos_name_views(
-      std::vector<std::string_view>(host_names.begin(), host_names.end()), page);
+  std::vector<std::string> names;
+  for (const short_name& name : assign_dos_name_views(
+           std::vector<std::string_view>(host_names.begin(), host_names.end()), page))
+    names.emplace_back(name.view());
+  return names;
 }

@@ -37,6 +37,18 @@ std::string upper_case_in(std::string_view dos_text, const dos_code_page& page);
 // Latin-1 when it is not UTF-8.
 std::vector<char32_t> host_characters(std::string_view host_name);
 
+// A DOS name kept in place, at most 12 bytes; empty for none. A listing
+// names thousands, so no name is a string of its own.
+struct short_name {
+  short_name() = default;
+  explicit short_name(std::string_view name);
+  std::string_view view() const { return {text, size}; }
+  bool empty() const { return size == 0; }
+
+  char text[12] = {};
+  uint8_t size = 0;
+};
+
 // A name a drive's layer cannot give its own, and why.
 struct naming_note {
   uint32_t index;
@@ -46,12 +58,11 @@ struct naming_note {
 // a note for each that the layer cannot give a name of its own (not shown,
 // a character the page lacks, a case variant hidden, a name another file
 // shows first, a device). Names that begin with "." get none.
-std::vector<std::string> assign_layer_names(const std::vector<std::string_view>& host_names,
-                                            const dos_code_page& page,
-                                            const dos_naming& naming,
-                                            std::vector<naming_note>& notes);
+std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& host_names,
+                                           const dos_code_page& page, const dos_naming& naming,
+                                           std::vector<naming_note>& notes);
 
 // assign_dos_names of names held elsewhere. A name left without a DOS name
 // (hidden, or every alias of its stem taken) gets the empty text.
-std::vector<std::string> assign_dos_name_views(
-    const std::vector<std::string_view>& host_names, const dos_code_page& page);
+std::vector<short_name> assign_dos_name_views(const std::vector<std::string_view>& host_names,
+                                              const dos_code_page& page);

@@ -297,18 +297,17 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
 
 }  // namespace
 
-std::vector<std::string> assign_layer_names(const std::vector<std::string_view>& host_names,
-                                            const dos_code_page& page,
-                                            const dos_naming& naming,
-                                            std::vector<naming_note>& notes) {
+std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& host_names,
+                                           const dos_code_page& page, const dos_naming& naming,
+                                           std::vector<naming_note>& notes) {
   if (naming.layer == dos_layer::tarvolin) return assign_dos_name_views(host_names, page);
   // What the layer cannot name is listed as TARVOLIN's own rule lists it.
-  std::vector<std::string> own;
+  std::vector<short_name> own;
   auto own_name = [&](uint32_t i) {
     if (own.empty()) own = assign_dos_name_views(host_names, page);
     return own[i];
   };
-  std::vector<std::string> names(host_names.size());
+  std::vector<short_name> names(host_names.size());
   std::vector<uint32_t> order(host_names.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
@@ -329,12 +328,12 @@ std::vector<std::string> assign_layer_names(const std::vector<std::string_view>&
     const std::string_view before = host_names[first->second];
     if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_ascii_case(host, before)) {
       why = "dosemu2 hides it behind \"" + std::string(before) + "\", equal but for case";
-      name = own_name(i);
+      name = own_name(i).view();
     } else if (!added) {
       why = "it shows as " + name + ", as \"" + std::string(before) +
             "\" does, and that name opens only one of them";
     }
-    names[i] = std::move(name);
+    names[i] = short_name(name);
     if (!why.empty()) notes.push_back({i, why});
   }
   return names;

@@ -27,8 +27,9 @@ named names_of(const std::string& layer, const std::vector<std::string>& host) {
   dos_naming naming;
   EXPECT_TRUE(read_naming(layer, naming).ok()) << layer;
   named result;
-  result.names = assign_layer_names(std::vector<std::string_view>(host.begin(), host.end()),
-                                    page, naming, result.notes);
+  for (const short_name& name : assign_layer_names(
+           std::vector<std::string_view>(host.begin(), host.end()), page, naming, result.notes))
+    result.names.emplace_back(name.view());
   return result;
 }
 

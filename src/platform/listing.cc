@@ -121,8 +121,7 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
   host_names.reserve(entries.size());
   for (const dos_dir_entry& entry : entries) host_names.push_back(result.host_name(entry));
   std::vector<naming_note> notes;
-  const std::vector<std::string> dos_names =
-      assign_layer_names(host_names, page_, naming, notes);
+  const std::vector<short_name> dos_names = assign_layer_names(host_names, page_, naming, notes);
   for (const naming_note& note : notes)
     naming_warnings_.push_back(std::string("drive ") + drive_letter + ": \"" +
                                std::string(host_names[note.index]) + "\" in " + host_dir + ": " +
@@ -132,13 +131,14 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
   result.search_order.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     dos_dir_entry& entry = entries[i];
+    const std::string_view dos_name = dos_names[i].view();
     entry.dos_at = static_cast<uint32_t>(text.size());
-    entry.dos_size = static_cast<uint8_t>(dos_names[i].size());
+    entry.dos_size = static_cast<uint8_t>(dos_name.size());
     // The views of host_names went with the text's old room.
-    entry.aliased = dos_names[i].find('~') != std::string::npos &&
-                    !equal_but_for_ascii_case(result.host_name(entry), dos_names[i]);
-    text.insert(text.end(), dos_names[i].c_str(),
-                dos_names[i].c_str() + dos_names[i].size() + 1);
+    entry.aliased = dos_name.find('~') != std::string_view::npos &&
+                    !equal_but_for_ascii_case(result.host_name(entry), dos_name);
+    text.insert(text.end(), dos_name.begin(), dos_name.end());
+    text.push_back('\0');
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
       result.search_order.push_back(static_cast<uint32_t>(i));
     if ((entry.ordinary || entry.folder) && !entry.hidden && entry.dos_size == 0)
