@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/directory_cache.h"
@@ -31,13 +32,13 @@ entry_kind kind_of(DIR* directory, const dirent& entry) {
   return S_ISDIR(status.st_mode) ? entry_kind::folder : entry_kind::other;
 }
 
-// Bytes from `first` on, up to 8, as one big-endian number padded with 0:
-// no name holds a NUL, so numbers compare as the bytes do.
-uint64_t key_part(std::string_view text, size_t first) {
-  uint64_t key = 0;
-  for (size_t i = first; i < first + 8; ++i)
-    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-  return key;
+// Bytes `first` to `first + 7` of a name padded with NUL to 16 bytes, as
+// one big-endian number: no name holds a NUL, so numbers compare as the
+// bytes do.
+uint64_t key_part(const char (&padded)[16], size_t first) {
+  uint64_t key;
+  std::memcpy(&key, padded + first, sizeof key);
+  return __builtin_bswap64(key);
 }
 
 // Puts `order` in byte order of the DOS names of the entries it indexes. A
@@ -55,7 +56,9 @@ void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) 
   for (uint32_t index : order) {
     const std::string_view name = listing.dos_name(listing.entries[index]);
     assert(name.size() <= 12);
-    keys.push_back({key_part(name, 0), key_part(name, 8), index});
+    char padded[16] = {};
+    std::memcpy(padded, name.data(), name.size());
+    keys.push_back({key_part(padded, 0), key_part(padded, 8), index});
   }
   std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
