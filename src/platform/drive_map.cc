@@ -100,6 +100,7 @@ dos_status read_drive_map(dos_drive_map& map) {
       return dos_status::invalid(variable + " is \"" + value + "\"" +
                                  (found.message().empty() ? ", which is not an existing directory"
                                                           : ": " + found.message()));
+    map.walked_root[drive] = folder;
   }
   return {};
 }

@@ -25,6 +25,9 @@ dos_status read_naming(const std::string& text, dos_naming& naming);
 // Where each drive's root lies on the host; an empty root means no drive.
 struct dos_drive_map {
   std::string host_root[26];
+  // Each root as read_drive_map walked it, with no link left in it; empty
+  // where it was not walked, and the drives walk it themselves.
+  std::string walked_root[26];
   // A drive without a root was set to the empty text rather than left out;
   // only the message that names the missing drive differs.
   bool set_empty[26] = {};

@@ -56,7 +56,8 @@ dos_drives::dos_drives(const dos_drive_map& map, const dos_code_page& page,
     drives_[i].naming = map.naming[i];
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;
-    drives_[i].host_root = root_folder(map.host_root[i]);
+    drives_[i].host_root =
+        map.walked_root[i].empty() ? root_folder(map.host_root[i]) : map.walked_root[i];
     drives_[i].root_steps = absolute_steps(map.host_root[i]);
   }
   set_current_directory(map.host_working_dir.empty() ? working_directory()
