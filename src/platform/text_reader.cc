@@ -89,6 +89,9 @@ bool dos_text_reader::fill() {
   }
   position_ = 0;
   filled_ = static_cast<size_t>(count);
+  // A file gives less than asked for only at its end: no read is needed
+  // to learn it. A pipe gives what its writer has written so far.
+  if (!is_pipe_ && filled_ < read_size) host_exhausted_ = true;
   return true;
 }
 
