@@ -34,7 +34,8 @@ pass_result run_pass(fuzz_drive& drive, const std::string& width) {
   const offline_setup setup =
       prepare_offline(dos->drives, "T:\\FILES.FMS", "T:\\OFFLINE.MAC", record_length);
 
-  const offline_result pass = offline_pass(setup, dos->inputs, dos->console, table, list, report);
+  fms_file fms = open_fms_file(setup, true, dos->inputs);
+  const offline_result pass = offline_pass(setup, fms, dos->console, table, list, report);
   pass_result result;
   result.offline = pass.offline;
   result.changes = pass.deleted + pass.replaced;

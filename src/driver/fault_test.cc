@@ -556,6 +556,7 @@ TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
     const char* width;
     int status;
     std::string message;
+    bool read_only = false;  // the pass cannot open it: the width still decides
   };
   std::string odd_marks = fms;
   for (int i = 0; i < 112; i += 3) odd_marks[i * 48 + fms_mark_offset] = 'x';
@@ -564,6 +565,11 @@ TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
        "Width 11 does not fit T:\\FILES.FMS: its 5376 bytes are not a whole number of "
        "49-byte records, and only 23 of its 106 file records hold \" \" or \"*\" at byte 32; "
        "nothing was written\r\n"},
+      {"one byte too wide, read-only", fms, "11", 1,
+       "Width 11 does not fit T:\\FILES.FMS: its 5376 bytes are not a whole number of "
+       "49-byte records, and only 23 of its 106 file records hold \" \" or \"*\" at byte 32; "
+       "nothing was written\r\n",
+       true},
       {"the right width, a partial record after", fms + "12345", "10", 0, "File deleted:"},
       {"the right width, an end-of-file mark after", fms + "\x1a", "10", 0, "File deleted:"},
       {"the right width, odd marks", odd_marks, "10", 0, "File deleted:"},
@@ -573,6 +579,7 @@ TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
     temp_drive drive;
     drive.write_file("FILES.CFG", outputs + "\n"s);
     drive.write_file("FILES.FMS", r.fms);
+    if (r.read_only) chmod(drive.host("FILES.FMS").c_str(), 0444);
     EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "FILES.FMS", r.width, "OFF.MAC"}), r.status);
     const std::string console = drive.console_output();
     EXPECT_NE(console.find(r.message), std::string::npos) << console;

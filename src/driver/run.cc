@@ -131,10 +131,10 @@ struct run_request {
 // A width that lands the mark column in other text would turn a letter of
 // every record into "*": such a run stops here, with nothing written. A
 // dry run says what the FMS file holds at the width, in `summary`.
-bool width_fits(dos_services& dos, const offline_setup& setup, const char* width,
-                bool dry_run, std::string& summary) {
+bool width_fits(dos_services& dos, const offline_setup& setup, const fms_file& fms,
+                const char* width, bool dry_run, std::string& summary) {
   fms_shape shape;
-  if (!measure_fms_file(dos.inputs, setup, dry_run, shape).ok()) return true;
+  if (!measure_fms_file(dos.inputs, setup, fms, dry_run, shape).ok()) return true;
   char text[256];
   std::snprintf(text, sizeof text,
                 "%s holds %lld records of %d bytes, %lld bytes left over; %lld of its %lld "
@@ -163,7 +163,9 @@ bool run_offline_phase(const run_request& request, const std::string& scan_misse
                        run_report& report, monitoring_report& monitoring) {
   const offline_setup setup = prepare_offline(dos.drives, request.fms_path.c_str(),
                                               request.macro_path.c_str(), request.record_length);
-  if (!width_fits(dos, setup, request.width.c_str(), request.dry_run, fms_summary))
+  // Opened once, for the width check and the pass.
+  fms_file fms = open_fms_file(setup, scan_missed.empty(), dos.inputs);
+  if (!width_fits(dos, setup, fms, request.width.c_str(), request.dry_run, fms_summary))
     return false;
   dos.console.print("Getting offline files in %s... ", setup.fms_path.c_str());
   offline_result result;
@@ -172,9 +174,9 @@ bool run_offline_phase(const run_request& request, const std::string& scan_misse
     report.problem("The offline pass did not run: %s, and no record may be marked offline for "
                    "files a scan missed; the files already marked offline are listed",
                    scan_missed.c_str());
-    result = list_offline_files(setup, dos.inputs, dos.console, table, list, report);
+    result = list_offline_files(setup, fms, dos.console, table, list, report);
   } else {
-    result = offline_pass(setup, dos.inputs, dos.console, table, list, report);
+    result = offline_pass(setup, fms, dos.console, table, list, report);
     pass = result.stopped ? "stopped" : "marked";
   }
   monitoring.set_offline(setup.fms_path, pass, result.offline, result.replaced, result.deleted);

@@ -288,44 +288,53 @@ void report_marks_elsewhere(fms_pass& pass) {
 }
 
 // The entry first, so that its number is there however the pass goes.
-offline_result visit_fms_file(const offline_setup& setup, pass_kind kind,
-                              dos_inputs& inputs, dos_console& console, file_table& table,
-                              directory_list& list, run_report& report) {
+offline_result visit_fms_file(const offline_setup& setup, pass_kind kind, fms_file& fms,
+                              dos_console& console, file_table& table, directory_list& list,
+                              run_report& report) {
   offline_result result;
   result.number = list.append(setup.entry_text);
   const char* path = setup.fms_path.c_str();
-  if (setup.fms_path_status.ok()) inputs.protect(path);
-  dos_status opened = setup.fms_path_status;
-  std::unique_ptr<dos_binary_file> file;
-  if (opened.ok())
-    opened = kind == pass_kind::marking ? inputs.open_binary_update(path, file)
-                                        : inputs.open_binary_read(path, file);
-  if (!opened.ok()) {
+  if (!fms.opened.ok()) {
     report.problem("Cannot open %s: %s; the offline pass did not run", path,
-                   opened.message().c_str());
+                   fms.opened.message().c_str());
     result.stopped = true;
     return result;
   }
+  dos_binary_file& file = *fms.file;
   const online_names online(table);
-  fms_pass pass{setup.fms_path, *file, setup.record_length, online, setup.lock_wait_ms,
+  fms_pass pass{setup.fms_path, file, setup.record_length, online, setup.lock_wait_ms,
                 console, table, report, result};
   const bool completed = visit_records(pass, kind);
   report_marks_elsewhere(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.
-  if (dos_status closed = file->close(); !closed.ok() && completed)
+  if (dos_status closed = file.close(); !closed.ok() && completed)
     report.problem("Cannot close %s: %s", path, closed.message().c_str());
   return pass.result;
 }
 
 }  // namespace
 
-dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, bool count_records,
-                            fms_shape& shape) {
+fms_file open_fms_file(const offline_setup& setup, bool marking, dos_inputs& inputs) {
+  fms_file fms;
+  fms.opened = setup.fms_path_status;
+  if (!fms.opened.ok()) return fms;
+  const char* path = setup.fms_path.c_str();
+  inputs.protect(path);
+  fms.opened = marking ? inputs.open_binary_update(path, fms.file)
+                       : inputs.open_binary_read(path, fms.file);
+  return fms;
+}
+
+dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, const fms_file& fms,
+                            bool count_records, fms_shape& shape) {
   if (!setup.fms_path_status.ok()) return setup.fms_path_status;
-  std::unique_ptr<dos_binary_file> file;
-  if (dos_status opened = inputs.open_binary_read(setup.fms_path.c_str(), file); !opened.ok())
-    return opened;
+  std::unique_ptr<dos_binary_file> own;
+  if (!fms.opened.ok()) {
+    if (dos_status opened = inputs.open_binary_read(setup.fms_path.c_str(), own); !opened.ok())
+      return opened;
+  }
+  dos_binary_file* const file = fms.opened.ok() ? fms.file.get() : own.get();
   if (dos_status status = file->length(shape.length); !status.ok()) return status;
   const int64_t record_length = setup.record_length;
   shape.records = shape.length / record_length;
@@ -360,16 +369,15 @@ bool width_misfits(const fms_shape& shape) {
   return !whole && shape.marked * 10 < shape.file_records * 9;
 }
 
-offline_result offline_pass(const offline_setup& setup, dos_inputs& inputs,
-                            dos_console& console, file_table& table, directory_list& list,
-                            run_report& report) {
-  return visit_fms_file(setup, pass_kind::marking, inputs, console, table, list, report);
+offline_result offline_pass(const offline_setup& setup, fms_file& fms, dos_console& console,
+                            file_table& table, directory_list& list, run_report& report) {
+  return visit_fms_file(setup, pass_kind::marking, fms, console, table, list, report);
 }
 
-offline_result list_offline_files(const offline_setup& setup, dos_inputs& inputs,
+offline_result list_offline_files(const offline_setup& setup, fms_file& fms,
                                   dos_console& console, file_table& table,
                                   directory_list& list, run_report& report) {
-  return visit_fms_file(setup, pass_kind::listing, inputs, console, table, list, report);
+  return visit_fms_file(setup, pass_kind::listing, fms, console, table, list, report);
 }
 
 void spinner_step(dos_console& console, int& spinner_index) {

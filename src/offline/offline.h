@@ -43,12 +43,22 @@ struct fms_shape {
   int64_t file_records = 0;
   int64_t marked = 0;
 };
-// Measures the FMS file; fails when it cannot be opened or read, which
-// the pass itself then reports. Its file records and marks are counted,
-// reading it whole, when `count_records` asks or its length is not a whole
-// number of records: only then can the width misfit.
-dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, bool count_records,
-                            fms_shape& shape);
+// The FMS file as a pass opens it, once a run: for update when the pass
+// marks, else to read, and kept from being written as an output. A file
+// that could not be opened holds why, for the pass to report.
+struct fms_file {
+  dos_status opened;
+  std::unique_ptr<dos_binary_file> file;
+};
+fms_file open_fms_file(const offline_setup& setup, bool marking, dos_inputs& inputs);
+
+// Measures the FMS file; fails when it cannot be read, which the pass
+// itself then reports. One that could not be opened for the pass is
+// opened to read for this alone: the width still decides. Its file records
+// and marks are counted, reading it whole, when `count_records` asks or its
+// length is not a whole number of records: only then can the width misfit.
+dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, const fms_file& fms,
+                            bool count_records, fms_shape& shape);
 // A width that lands the mark column in other text: the file is not a
 // whole number of records and fewer than nine in ten of its file records
 // hold " " or "*" there. A right width gives nearly all.
@@ -69,15 +79,14 @@ struct offline_result {
 // and a lock held too long each stop the pass with a problem reported.
 // Only mark bytes are written, each under a lock on its record, from the
 // record as it is then.
-offline_result offline_pass(const offline_setup& setup, dos_inputs& inputs,
-                            dos_console& console, file_table& table, directory_list& list,
-                            run_report& report);
+offline_result offline_pass(const offline_setup& setup, fms_file& fms, dos_console& console,
+                            file_table& table, directory_list& list, run_report& report);
 
 // After a scan that was not whole, when no mark may change: the same
 // entry and records for every record already marked offline whose name
 // was not collected, as the last whole run left them. The FMS file is only
 // read.
-offline_result list_offline_files(const offline_setup& setup, dos_inputs& inputs,
+offline_result list_offline_files(const offline_setup& setup, fms_file& fms,
                                   dos_console& console, file_table& table,
                                   directory_list& list, run_report& report);
 

@@ -48,13 +48,13 @@ int record_length_of(const char* width) {
 }
 
 // What the driver does around the pass.
-int64_t run_pass(offline_run& run, const char* fms_file, const char* width = "0",
+int64_t run_pass(offline_run& run, const char* fms_path, const char* width = "0",
                  int lock_wait_ms = 10000) {
   offline_setup setup =
-      prepare_offline(run.dos.drives, fms_file, "T:\\OFFLINE.MAC", record_length_of(width));
+      prepare_offline(run.dos.drives, fms_path, "T:\\OFFLINE.MAC", record_length_of(width));
   setup.lock_wait_ms = lock_wait_ms;
-  run.result =
-      offline_pass(setup, run.dos.inputs, run.dos.console, run.table, run.list, run.report);
+  fms_file fms = open_fms_file(setup, true, run.dos.inputs);
+  run.result = offline_pass(setup, fms, run.dos.console, run.table, run.list, run.report);
   return run.result.offline;
 }
 
