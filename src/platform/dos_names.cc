@@ -245,6 +245,17 @@ dos_form dos_form_of(std::string_view host_name, const dos_code_page& page) {
   return form;
 }
 
+bool short_ascii_form(std::string_view host_name, const dos_code_page& page,
+                      char (&form)[12]) {
+  if (host_name.size() > sizeof form) return false;
+  unsigned bytes_seen = 0;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    bytes_seen |= static_cast<unsigned char>(host_name[i]);
+    form[i] = page.upper(host_name[i]);
+  }
+  return bytes_seen < 0x80;
+}
+
 bool is_utf8_beyond_ascii(std::string_view text) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   bool beyond_ascii = false;
@@ -283,25 +294,33 @@ std::vector<short_name> assign_dos_name_views(const std::vector<std::string_view
     // No search returns a hidden name and no DOS program can name one, so
     // it takes no alias code that a name after it may need.
     if (host_names[i].starts_with(".")) continue;
-    dos_form form = dos_form_of(host_names[i], page);
-    if (form.lossy || !is_valid_name(form.text) || is_device_name(form.text)) {
-      needing_alias.push_back({i, make_alias_stem(form.text)});
+    char short_form[12];
+    dos_form form;
+    std::string_view form_text;
+    if (short_ascii_form(host_names[i], page, short_form)) {
+      form_text = {short_form, host_names[i].size()};
+    } else {
+      form = dos_form_of(host_names[i], page);
+      form_text = form.text;
+    }
+    if (form.lossy || !is_valid_name(form_text) || is_device_name(form_text)) {
+      needing_alias.push_back({i, make_alias_stem(form_text)});
       continue;
     }
-    auto [owner, added] = owners.insert(form.text);
+    auto [owner, added] = owners.insert(form_text);
     if (added) {
       *owner = static_cast<int>(i);
-      dos_names[i] = short_name(form.text);
+      dos_names[i] = short_name(form_text);
       continue;
     }
     const uint32_t before = static_cast<uint32_t>(*owner);
     if (host_names[i] < host_names[before]) {
       needing_alias.push_back({before, make_alias_stem(dos_names[before].view())});
       dos_names[before] = short_name();
-      dos_names[i] = short_name(form.text);
+      dos_names[i] = short_name(form_text);
       *owner = static_cast<int>(i);
     } else {
-      needing_alias.push_back({i, make_alias_stem(form.text)});
+      needing_alias.push_back({i, make_alias_stem(form_text)});
     }
   }
   if (needing_alias.empty()) return dos_names;

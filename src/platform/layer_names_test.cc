@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +169,34 @@ TEST(LayerNames, ARunWarnsOfEachFileItsLayerCannotName) {
       ending.replace(at, 7, drive.host("FILES"));
     EXPECT_TRUE(drive.console_output().ends_with("TARVOLIN done!\r\n" + ending))
         << drive.console_output();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The short form of the common name against the plain one, on every page:
+// it is used only where it gives what dos_form_of gives.
+TEST(DosForm, TheShortFormIsThePlainOne) {
+  const std::string names[] = {"readme.txt", "README.TXT", "a", "Mixed_Case.z",
+                               "ABCDEFGH.XYZ", "twelve.bytes", "thirteen.byte",
+                               "caf\xc3\xa9.txt", "\xe9t\xe9", "", "sp ace.x", "~tilde~.a"};
+  for (int number : {437, 850, 852, 866}) {
+    dos_code_page page;
+    ASSERT_TRUE(page.load(number).ok());
+    for (const std::string& name : names) {
+      SCOPED_TRACE(std::to_string(number) + " " + name);
+      char form[12];
+      const bool ascii = std::all_of(name.begin(), name.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      const bool used = short_ascii_form(name, page, form);
+      EXPECT_EQ(used, ascii && name.size() <= 12);
+      if (!used) continue;
+      const dos_form plain = dos_form_of(name, page);
+      EXPECT_FALSE(plain.lossy);
+      EXPECT_EQ(std::string(form, name.size()), plain.text);
+    }
   }
 }
 
