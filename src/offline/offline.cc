@@ -381,6 +381,8 @@ offline_result list_offline_files(const offline_setup& setup, fms_file& fms,
 }
 
 void spinner_step(dos_console& console, int& spinner_index) {
+  // Once for each of thousands of records: a log is spared all of it.
+  if (!console.shows_progress()) return;
   static constexpr char spinner[] = {'-', '\\', '|', '/'};
   // One step per FMS record: too many to format each.
   const char step[2] = {spinner[spinner_index], '\b'};

@@ -31,6 +31,8 @@ class dos_console {
   void show_progress(const char* text, size_t size) {
     if (is_terminal_) write(text, size);
   }
+  // Whether show_progress shows anything, for progress that costs to make.
+  bool shows_progress() const { return is_terminal_; }
   // Whether the text so far ends a line.
   bool at_line_start() const { return at_line_start_; }
   // A message that should stand on a line of its own starts one.
