@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Each build against the one before it, on one area, marks settled.
+"""Each build against the one before it, on one area.
 
     steps.py DIR RUNS LABEL=TARVOLIN...
 
-DIR is an area made by make_area.py with DIR/FMS.settled (run.sh makes
-both). For each build: the instructions of one run (callgrind, when
+DIR is an area made by make_area.py with DIR/FMS.orig (the FMS file as
+made: a few hundred marks change) and DIR/FMS.settled (as a run left it).
+For each build: the instructions of one settled run (callgrind, when
 valgrind is there), and for each build after the first, the median of the
 CPU time ratios of RUNS runs taken side by side with the build before it,
-which goes first every other time. Prints a table in Markdown.
+which goes first every other time, settled and with marks changing.
+Prints a table in Markdown.
 """
 
 import os
@@ -36,31 +38,33 @@ def main():
     env = dict(os.environ, TARVOLIN_DRIVE_F=area, TARVOLIN_DRIVE_G=bbs)
     settled = directory + "/FMS.settled"
     os.chdir(area)
-    print("| Build | Instructions | Change | CPU time against the build before |")
-    print("|---|---:|---:|---:|")
+    print("| Build | Instructions, settled | Change | CPU time against the build before, "
+          "settled | The same, marks changing |")
+    print("|---|---:|---:|---:|---:|")
     before = None
     for label, binary in builds:
         argv = [binary] + RUN_ARGUMENTS
         restore(settled, bbs + "/FILES.FMS")
         count = instructions(argv, area, env)
-        ratio = ""
+        ratios = ["", ""]
         if before is not None:
-            ratios = []
-            for number in range(runs):
-                pair = [argv, before[1]] if number % 2 == 0 else [before[1], argv]
-                times = []
-                for command in pair:
-                    restore(settled, bbs + "/FILES.FMS")
-                    times.append(run_once(command, env)["cpu"])
-                ours, theirs = times if number % 2 == 0 else times[::-1]
-                ratios.append(ours / theirs)
-            ratio = "%.3f" % statistics.median(ratios)
+            for column, fms in enumerate((settled, directory + "/FMS.orig")):
+                found = []
+                for number in range(runs):
+                    pair = [argv, before[1]] if number % 2 == 0 else [before[1], argv]
+                    times = []
+                    for command in pair:
+                        restore(fms, bbs + "/FILES.FMS")
+                        times.append(run_once(command, env)["cpu"])
+                    ours, theirs = times if number % 2 == 0 else times[::-1]
+                    found.append(ours / theirs)
+                ratios[column] = "%.3f" % statistics.median(found)
         change = ""
         if count is not None and before is not None and before[0] is not None:
             change = "%+.2f M" % ((count - before[0]) / 1e6)
         shown = "%.2f M" % (count / 1e6) if count is not None else "not counted"
-        print("| %s | %s | %s | %s |" % (label, shown, change, ratio), flush=True)
+        print("| %s | %s | %s | %s | %s |" % (label, shown, change, ratios[0], ratios[1]),
+              flush=True)
         before = (count, argv)
-
 
 main()

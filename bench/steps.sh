@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds each commit as make deb builds it and measures each against the
-# one before it on the full benchmark area (bench/steps.py says how):
+# one before it on the full benchmark area, marks settled and changing
+# (bench/steps.py says how):
 #
 #   bash bench/steps.sh REV...
 #
@@ -25,6 +26,7 @@ done
 
 dir="$work/area"
 python3 "$root/bench/make_area.py" "$dir" 16384 >/dev/null
+cp "$dir/bbs/FILES.FMS" "$dir/FMS.orig"
 sync
 # A first run leaves the marks settled.
 (cd "$dir/area" && TARVOLIN_DRIVE_F=$dir/area TARVOLIN_DRIVE_G=$dir/bbs \
