@@ -56,6 +56,13 @@ cmake -S "$source_dir" -B "$build_dir" "${release_flags[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" >/dev/null
 tarvolin="$build_dir/tarvolin"
 contract_floor="$build_dir/contract_floor"
+# An older commit may have no floor of its own: the work tree's is built
+# as the package is.
+if [ -n "$rev" ]; then
+  cmake -S "$root" -B "$work/build-floor" "${release_flags[@]}" >/dev/null
+  cmake --build "$work/build-floor" -j "$(nproc)" --target contract_floor >/dev/null
+  contract_floor="$work/build-floor/contract_floor"
+fi
 limit_floor="$work/limit_floor"
 cc -O2 -o "$limit_floor" "$root/bench/limit_floor.c"
 
