@@ -383,14 +383,21 @@ static void scan_folder(const char *host, int number) {
     }
 }
 
-static char *read_file(const char *path, size_t *size) {
+/* A regular file, walked to and opened as `flags` asks; its status in
+ * `status`. */
+static int open_file(const char *path, int flags, struct stat *status) {
     const char *last;
     int folder = walk(path, 0, &last);
-    int handle = step(folder, last, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    int handle = step(folder, last, flags | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) fail("open", path);
     close(folder);
+    if (fstat(handle, status) != 0 || !S_ISREG(status->st_mode)) fail("open", path);
+    return handle;
+}
+
+static char *read_file(const char *path, size_t *size) {
     struct stat status;
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) fail("read", path);
+    int handle = open_file(path, O_RDONLY, &status);
     char *text = malloc((size_t)status.st_size + 1);
     ssize_t got = read(handle, text, (size_t)status.st_size + 1);
     if (got != status.st_size) fail("read", path);
@@ -500,13 +507,8 @@ static void mark(int handle, const char *path, off_t offset, int length) {
 }
 
 static void offline_pass(const char *path, int length, int number) {
-    const char *last;
-    int folder = walk(path, 0, &last);
-    int handle = step(folder, last, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (handle < 0) fail("open", path);
-    close(folder);
     struct stat status;
-    if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) fail("open", path);
+    int handle = open_file(path, O_RDWR, &status);
     hash_online();
     struct sigaction bus = {.sa_handler = on_bus_error}, saved;
     sigaction(SIGBUS, &bus, &saved);
