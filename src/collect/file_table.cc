@@ -30,8 +30,9 @@ uint64_t name_part(const file_record& record, size_t first, size_t size) {
 }
 
 // A record's name is padded with NUL to its 14 bytes, so two big-endian
-// numbers order names as compare_names does, at 0.7 M fewer instructions
-// of a full run (callgrind); the table test checks it against string order.
+// numbers order names as compare_names does: 0.7 M fewer instructions and
+// 1.5% less CPU time for a full run (bench/results.md); the table test
+// holds it to the order of the names as strings.
 bool name_before(const file_record& a, const file_record& b) {
   const uint64_t a_high = name_part(a, 0, 8);
   const uint64_t b_high = name_part(b, 0, 8);

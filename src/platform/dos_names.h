@@ -22,9 +22,9 @@ struct dos_form {
 };
 dos_form dos_form_of(std::string_view host_name, const dos_code_page& page);
 // What dos_form_of gives a host name of at most 12 ASCII bytes, the length
-// of the name, into `form`, with no string made: 0.8 M fewer instructions
-// of a full run (callgrind) than dos_form_of for every name. False, with
-// nothing to use, for any other name.
+// of the name, into `form`, with no string made: 1.9 M fewer instructions
+// and 1.2% less CPU time for a full run than dos_form_of for every name
+// (bench/results.md). False, with nothing to use, for any other name.
 bool short_ascii_form(std::string_view host_name, const dos_code_page& page, char (&form)[12]);
 
 // A base (before any dot) that DOS opens as a device: CON, PRN, AUX, NUL,
