@@ -44,8 +44,8 @@ uint64_t key_part(const char (&padded)[16], size_t first) {
 // Puts `order` in byte order of the DOS names of the entries it indexes. A
 // DOS name has at most 12 bytes, so two numbers hold it whole and the sort
 // never reads a name: 4.5 M fewer instructions and 4% less CPU time for a
-// full run than sorting by the names themselves, and reading each number
-// whole from the padded name 0.3 M and 0.9% more (bench/results.md).
+// full run than sorting by the names themselves; reading each number whole
+// from the padded name saves 0.3 M and 0.9% more (bench/results.md).
 void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) {
   struct keyed {
     uint64_t high;
