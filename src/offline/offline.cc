@@ -89,23 +89,21 @@ bool stop_pass(fms_pass& pass, const char* doing, int64_t offset, const std::str
 }
 
 // A file record is offline unless its name was collected; a mark that
-// says otherwise is set right, by writing that one byte alone. What it has
-// to say goes into `said`, for after the lock.
-dos_status settle_record(fms_pass& pass, const char* record, int64_t offset, std::string& said) {
+// says otherwise is set right, by writing that one byte alone. The mark
+// written, if any, goes into `written`, to be said after the lock.
+dos_status settle_record(fms_pass& pass, const char* record, int64_t offset, char& written) {
+  written = 0;
   if (!is_file_record(pass, record)) return {};
   const record_view view = view_record(pass, record);
   const char mark = new_mark(record, view.online);
   if (mark != 0) {
     // A mark goes only into the file that the FMS path names now.
-    dos_status written = pass.file.still_at_its_path();
-    if (written.ok()) written = pass.file.write_inside(offset + mark_offset, &mark, 1);
-    if (!written.ok()) return written;
+    dos_status stored = pass.file.still_at_its_path();
+    if (stored.ok()) stored = pass.file.write_inside(offset + mark_offset, &mark, 1);
+    if (!stored.ok()) return stored;
     pass.marks_written.push_back(view.name +
                                  std::string(view.online ? " (replaced)" : " (deleted)"));
-    char line[64];
-    std::snprintf(line, sizeof line,
-                  view.online ? "File replaced: %12.12s\n" : "File deleted:  %12.12s\n", record);
-    said = line;
+    written = mark;
     ++(view.online ? pass.result.replaced : pass.result.deleted);
   }
   if (!view.online) count_offline(pass, view.name);
@@ -142,7 +140,7 @@ bool settle_record_now(fms_pass& pass, int64_t offset) {
   if (!locked.ok()) return stop_pass(pass, "lock", offset, locked.message());
   char record[record_length_max];
   size_t got = 0;
-  std::string said;
+  char written = 0;
   const char* failed = nullptr;
   dos_status status = pass.file.read_at(offset, record, length, got);
   if (!status.ok()) {
@@ -151,12 +149,15 @@ bool settle_record_now(fms_pass& pass, int64_t offset) {
     failed = "mark";
     status = dos_status::io_error(
         "another program shortened the file: the record is no longer whole");
-  } else if (status = settle_record(pass, record, offset, said); !status.ok()) {
+  } else if (status = settle_record(pass, record, offset, written); !status.ok()) {
     failed = "write";
   }
   pass.file.unlock_region(offset, length);
   if (failed != nullptr) return stop_pass(pass, failed, offset, status.message());
-  pass.console.print("%s", said.c_str());
+  if (written != 0)
+    pass.console.print(written == mark_online ? "File replaced: %12.12s\n"
+                                              : "File deleted:  %12.12s\n",
+                       record);
   return true;
 }
 
