@@ -1,5 +1,6 @@
 #include "output/index_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -10,8 +11,11 @@
 // write: 0.8 M fewer instructions of a full run (callgrind).
 size_t format_index_line(const file_record& record, char* line) {
   const size_t name_size = strnlen(record.name, sizeof record.name);
-  size_t size = name_size;
+  // The name padded to 12 and the number right-aligned in 4 after it: the
+  // spaces first, then what stands on them.
+  std::memset(line, ' ', 12 + 4);
   std::memcpy(line, record.name, name_size);
+  size_t size = name_size;
   // A name from an FMS record may hold an LF, which a text file ends as
   // any other.
   if (std::memchr(record.name, '\n', name_size) != nullptr) {
@@ -20,14 +24,16 @@ size_t format_index_line(const file_record& record, char* line) {
       if (record.name[i] == '\n') line[size++] = '\r';
       line[size++] = record.name[i];
     }
+    std::memset(line + size, ' ', 12 + 4);
   }
-  for (size_t pad = name_size; pad < 12; ++pad) line[size++] = ' ';
+  if (name_size < 12) size += 12 - name_size;
   char digits[8];
   const size_t digit_count = static_cast<size_t>(
       std::to_chars(digits, digits + sizeof digits, int{record.directory_number}).ptr -
       digits);
-  for (size_t pad = digit_count; pad < 4; ++pad) line[size++] = ' ';
-  for (size_t i = 0; i < digit_count; ++i) line[size++] = digits[i];
+  if (digit_count < 4) size += 4 - digit_count;
+  std::memcpy(line + size, digits, digit_count);
+  size += digit_count;
   line[size++] = '\r';
   line[size++] = '\n';
   return size;
