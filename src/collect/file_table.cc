@@ -7,14 +7,14 @@
 
 file_table::file_table() { records_.reserve(file_table_capacity); }
 
-bool file_table::append(const char* name, int directory_number) {
+bool file_table::append(std::string_view name, int directory_number) {
   if (count() >= file_table_capacity) {
     ++left_out_;
     return false;
   }
   file_record& record = records_.emplace_back();
-  size_t length = std::min(std::strlen(name), sizeof record.name - 1);
-  std::memcpy(record.name, name, length);
+  size_t length = std::min(name.size(), sizeof record.name - 1);
+  std::memcpy(record.name, name.data(), length);
   record.name[length] = '\0';
   record.directory_number = static_cast<int16_t>(directory_number);
   return true;

@@ -34,7 +34,7 @@ class file_table {
   // Appends a record of `name` (at most 13 characters) under the directory
   // number. False, with nothing appended, when the table is full; the
   // refusal is counted in left_out().
-  bool append(const char* name, int directory_number);
+  bool append(std::string_view name, int directory_number);
   // Orders the records by name; equal names keep their order.
   void sort();
 

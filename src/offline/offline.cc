@@ -46,21 +46,18 @@ bool is_file_record(const fms_pass& pass, const char* record) {
 
 // What a file record names, and whether the table holds that name.
 struct record_view {
-  char name[name_length_max + 1];
+  std::string_view name;  // in the record
   bool online;
 };
 
 // The name ends at the first space or NUL; a name area with no space gives
 // its first 12 bytes.
 record_view view_record(const fms_pass& pass, const char* record) {
-  record_view view;
-  int length = 0;
+  size_t length = 0;
   while (length < name_length_max && record[length] != ' ' && record[length] != '\0')
     ++length;
-  std::memcpy(view.name, record, static_cast<size_t>(length));
-  view.name[length] = '\0';
-  view.online = pass.online.contains(std::string_view(view.name, static_cast<size_t>(length)));
-  return view;
+  const std::string_view name(record, length);
+  return {name, pass.online.contains(name)};
 }
 
 // The mark a record should have, or 0 when it keeps the one it has.
@@ -70,7 +67,7 @@ char new_mark(const char* record, bool online) {
 }
 
 // Listed under the offline entry.
-void count_offline(fms_pass& pass, const char* name) {
+void count_offline(fms_pass& pass, std::string_view name) {
   ++pass.result.offline;
   pass.table.append(name, pass.result.number);
 }
@@ -101,8 +98,8 @@ dos_status settle_record(fms_pass& pass, const char* record, int64_t offset, cha
     dos_status stored = pass.file.still_at_its_path();
     if (stored.ok()) stored = pass.file.write_inside(offset + mark_offset, &mark, 1);
     if (!stored.ok()) return stored;
-    pass.marks_written.push_back(view.name +
-                                 std::string(view.online ? " (replaced)" : " (deleted)"));
+    pass.marks_written.push_back(std::string(view.name) +
+                                 (view.online ? " (replaced)" : " (deleted)"));
     written = mark;
     ++(view.online ? pass.result.replaced : pass.result.deleted);
   }
