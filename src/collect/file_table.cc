@@ -30,7 +30,7 @@ uint64_t name_part(const file_record& record, size_t first, size_t size) {
 }
 
 // A record's name is padded with NUL to its 14 bytes, so two big-endian
-// numbers order names as compare_names does: 0.7 M fewer instructions and
+// numbers order names as their bytes do, unsigned: 0.7 M fewer instructions and
 // 1.5% less CPU time for a full run (bench/results.md); the table test
 // holds it to the order of the names as strings.
 bool name_before(const file_record& a, const file_record& b) {

@@ -11,20 +11,6 @@
 #include "file_record.h"
 #include "name_slots.h"
 
-// Byte-wise order of two names, bytes unsigned: -1, 0 or +1. Inline, for
-// the sort and the lookup that call it for every comparison of names this
-// short.
-inline int compare_names(const char* a, const char* b) {
-  const auto* left = reinterpret_cast<const unsigned char*>(a);
-  const auto* right = reinterpret_cast<const unsigned char*>(b);
-  while (*left == *right && *right != 0) {
-    ++left;
-    ++right;
-  }
-  if (*left == *right) return 0;
-  return *left < *right ? -1 : 1;
-}
-
 class file_table {
  public:
   file_table();
@@ -35,7 +21,8 @@ class file_table {
   // number. False, with nothing appended, when the table is full; the
   // refusal is counted in left_out().
   bool append(std::string_view name, int directory_number);
-  // Orders the records by name; equal names keep their order.
+  // Orders the records by name, byte by byte, bytes unsigned; equal names
+  // keep their order.
   void sort();
 
   int count() const { return static_cast<int>(records_.size()); }

@@ -10,13 +10,13 @@
 
 namespace {
 
-int sign(int value) { return (value > 0) - (value < 0); }
-
-TEST(CompareNames, OrdersBytesAsUnsigned) {
+// Two names appended in the other order come out in byte order, bytes
+// unsigned; equal ones in the order appended.
+TEST(FileTableOrder, OrdersBytesAsUnsigned) {
   struct row {
     const char* a;
     const char* b;
-    int expected;
+    int expected;  // -1: a before b, 0: equal, +1: b before a
   };
   const row rows[] = {
       {"ABC", "ABC.ZIP", -1},     {"ABC.ZIP", "ABC", 1},
@@ -25,8 +25,15 @@ TEST(CompareNames, OrdersBytesAsUnsigned) {
       {"ZZZ.ZIP", "\x80" "A", -1}, {"", "A", -1},
       {"", "", 0},                {"-", ".", -1},
   };
-  for (const row& r : rows)
-    EXPECT_EQ(sign(compare_names(r.a, r.b)), r.expected) << r.a << " vs " << r.b;
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.a) + " vs " + r.b);
+    file_table table;
+    table.append(r.b, 2);
+    table.append(r.a, 1);
+    table.sort();
+    const int first = r.expected < 0 ? 1 : 2;
+    EXPECT_EQ(table.at(0).directory_number, first);
+  }
 }
 
 class FileTable : public ::testing::Test {
