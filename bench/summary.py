@@ -57,6 +57,15 @@ def ms(seconds):
     return "%.2f ms" % (seconds * 1e3)
 
 
+def counted_table(rows, key, title, header, line):
+    """A table of what a tool counted (`key`), when it counted every size."""
+    if not all(r[key] for r in rows):
+        return []
+    columns = header.count("|") - 1
+    return (["", title, "", header, "|" + "---:|" * columns]
+            + [line(r, r[key]) for r in rows])
+
+
 def tables(rows):
     out = ["CPU time (user + system), medians:", "",
            "| Files in table | Host files | FMS records | Marks changing "
@@ -79,23 +88,18 @@ def tables(rows):
             r["files"], r["settled/contract"], r["tarvolin/contract"], r["settled/limit"],
             r["tarvolin/limit"], r["settled/floor"], r["tarvolin/floor"],
             r["settled/durable"], r["tarvolin/durable"]))
-    if all(r["instructions"] for r in rows):
-        out += ["", "Instructions (callgrind), marks settled:", "",
-                "| Files in table | TARVOLIN | Contract floor | TARVOLIN per file "
-                "| Contract floor per file |", "|---:|---:|---:|---:|---:|"]
-        for r in rows:
-            i = r["instructions"]
-            out.append("| %d | %.2f M | %.2f M | %d | %d |" % (
-                r["files"], i["settled"] / 1e6, i["contract_settled"] / 1e6,
-                i["settled"] / r["files"], i["contract_settled"] / r["files"]))
-    if all(r["syscalls"] for r in rows):
-        out += ["", "System calls (strace -c):", "",
-                "| Files in table | TARVOLIN, changing | Contract floor, changing "
-                "| TARVOLIN, settled | Contract floor, settled |", "|---:|---:|---:|---:|---:|"]
-        for r in rows:
-            c = r["syscalls"]
-            out.append("| %d | %d | %d | %d | %d |" % (
-                r["files"], c["tarvolin"], c["contract"], c["settled"], c["contract_settled"]))
+    out += counted_table(rows, "instructions", "Instructions (callgrind), marks settled:",
+                         "| Files in table | TARVOLIN | Contract floor | TARVOLIN per file "
+                         "| Contract floor per file |",
+                         lambda r, i: "| %d | %.2f M | %.2f M | %d | %d |" % (
+                             r["files"], i["settled"] / 1e6, i["contract_settled"] / 1e6,
+                             i["settled"] / r["files"], i["contract_settled"] / r["files"]))
+    out += counted_table(rows, "syscalls", "System calls (strace -c):",
+                         "| Files in table | TARVOLIN, changing | Contract floor, changing "
+                         "| TARVOLIN, settled | Contract floor, settled |",
+                         lambda r, c: "| %d | %d | %d | %d | %d |" % (
+                             r["files"], c["tarvolin"], c["contract"], c["settled"],
+                             c["contract_settled"]))
     out += ["", "Wall time, medians:", "",
             "| Files in table | TARVOLIN, changing | TARVOLIN, settled | Contract floor, changing "
             "| Contract floor, settled | Limit floor | Floor | Durable floor |",
