@@ -1,6 +1,5 @@
 #include "output/index_files.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 

@@ -48,7 +48,6 @@ struct short_name {
   short_name() = default;
   explicit short_name(std::string_view name);
   std::string_view view() const { return {text, size}; }
-  bool empty() const { return size == 0; }
 
   char text[12] = {};
   uint8_t size = 0;

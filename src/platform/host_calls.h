@@ -70,6 +70,9 @@ struct walked_path {
 // Walks `host_path`. A symbolic link is followed only when it belongs to
 // root or to the user running TARVOLIN; another is refused.
 dos_status walk_host_path(const std::string& host_path, walked_path& walked);
+// Walks `steps` on from the folder `walked` holds open, as above: for a
+// path beside a folder already walked.
+dos_status walk_on(const std::string& steps, walked_path& walked);
 
 // The folder that `host_path` names, walked as above, as a host path with
 // no link left in it. Not found, with no message, when it is no existing

@@ -61,12 +61,16 @@ walked_path::~walked_path() {
 }
 
 dos_status walk_host_path(const std::string& host_path, walked_path& walked) {
+  walked.folder = open_start(host_path, walked.folder_path);
+  if (walked.folder < 0) return host_failure(errno);
+  return walk_on(host_path, walked);
+}
+
+dos_status walk_on(const std::string& steps, walked_path& walked) {
   auto fail = [](int error, const std::string& why) { return host_failure(error, why); };
   auto fail_by = [](int error) { return host_failure(error); };
   std::vector<std::string> to_walk;
-  push_steps(host_path, to_walk);
-  walked.folder = open_start(host_path, walked.folder_path);
-  if (walked.folder < 0) return fail_by(errno);
+  push_steps(steps, to_walk);
   int hops = 0;
   while (!to_walk.empty()) {
     const std::string step = to_walk.back();

@@ -69,29 +69,19 @@ int create_hidden_file(int folder, const std::string& target, std::string& name)
 }
 
 // Outputs side by side share one walk: the folder held open for one, and
-// judged on its way, is the folder of the next. Null when none is held
-// there, or when the name is a link or cannot be looked at, which a walk
-// of its own judges and reports.
-std::unique_ptr<walked_path> walk_beside_held(const std::string& host,
-                                              const dos_held_outputs& held) {
-  const size_t slash = host.rfind('/');
-  if (slash == std::string::npos || slash == 0) return nullptr;
-  const std::string folder = host.substr(0, slash);
-  const std::string name = host.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return nullptr;
+// judged on its way, is the folder of the next, and only the name is
+// walked on from it. Null when none is held there.
+std::unique_ptr<walked_path> walked_beside_held(const std::string& host,
+                                                const dos_held_outputs& held,
+                                                dos_status& status) {
+  const std::string folder = parent_of(host);
   for (const dos_replacement& how : held) {
     if (how.place->folder_path != folder) continue;
     auto place = std::make_unique<walked_path>();
     place->folder = fcntl(how.place->folder, F_DUPFD_CLOEXEC, 0);
     if (place->folder < 0) return nullptr;
     place->folder_path = folder;
-    place->name = name;
-    if (fstatat(place->folder, name.c_str(), &place->status, AT_SYMLINK_NOFOLLOW) == 0) {
-      place->found = true;
-      if (S_ISLNK(place->status.st_mode)) return nullptr;
-    } else if (errno != ENOENT) {
-      return nullptr;
-    }
+    status = walk_on(host.substr(host.rfind('/') + 1), *place);
     return place;
   }
   return nullptr;
@@ -230,11 +220,13 @@ dos_status dos_outputs::create(const char* path, dos_file_mode mode,
   std::string host;
   if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   listings_.forget_parent_of(host);
-  std::unique_ptr<walked_path> place = walk_beside_held(host, held_);
+  dos_status walked;
+  std::unique_ptr<walked_path> place = walked_beside_held(host, held_, walked);
   if (!place) {
     place = std::make_unique<walked_path>();
-    if (dos_status status = walk_host_path(host, *place); !status.ok()) return status;
+    walked = walk_host_path(host, *place);
   }
+  if (!walked.ok()) return walked;
   const bool exists = place->found;
   const struct stat status = place->status;
   const struct stat* existing = exists ? &status : nullptr;
