@@ -62,8 +62,9 @@ TEST_F(FileTable, SortsByNameKeepingEqualNamesInCollectionOrder) {
   EXPECT_EQ(table.at(4).directory_number, 2);
 }
 
-// As after the offline pass: a sorted table with unsorted records behind
-// it, some named like sorted ones; equal names keep their collection order.
+// A sorted table with records appended behind it, some named like sorted
+// ones, sorts again as one stable sort of all would: equal names keep
+// their collection order.
 TEST_F(FileTable, RecordsBehindASortedTableAreMergedInStably) {
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "E.ZIP"})
     table.append(name, 1);
