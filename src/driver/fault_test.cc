@@ -538,18 +538,22 @@ TEST(Faults, TwentyThousandFilesInOneDirectory) {
 }
 
 // A width that does not fit the FMS file would put "*" into the text of
-// every record: the run stops before the pass and writes nothing. A right
+// its records: the run stops before the pass and writes nothing. A right
 // width is never refused, whatever trails the records or their marks hold.
 TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
-  std::string fms;
-  for (int i = 0; i < 112; ++i) {
-    std::string record = "FILE" + std::to_string(i) + ".ZIP";
-    record.resize(13, ' ');
-    record += "A description of the file, in words";
-    record.resize(48, ' ');
-    record[fms_mark_offset] = ' ';
-    fms += record;
-  }
+  auto records = [](int count) {
+    std::string fms;
+    for (int i = 0; i < count; ++i) {
+      std::string record = "FILE" + std::to_string(i) + ".ZIP";
+      record.resize(13, ' ');
+      record += "A description of the file, in words";
+      record.resize(48, ' ');
+      record[fms_mark_offset] = ' ';
+      fms += record;
+    }
+    return fms;
+  };
+  const std::string fms = records(112);
   struct row {
     const char* title;
     std::string fms;
@@ -562,14 +566,19 @@ TEST(Faults, AWidthThatDoesNotFitTheFmsFileIsRefused) {
   for (int i = 0; i < 112; i += 3) odd_marks[i * 48 + fms_mark_offset] = 'x';
   const row rows[] = {
       {"one byte too wide", fms, "11", 1,
-       "Width 11 does not fit T:\\FILES.FMS: its 5376 bytes are not a whole number of "
-       "49-byte records, and only 23 of its 106 file records hold \" \" or \"*\" at byte 32; "
+       "Width 11 does not fit T:\\FILES.FMS: its records look 48 bytes long: width 10; "
        "nothing was written\r\n"},
       {"one byte too wide, read-only", fms, "11", 1,
-       "Width 11 does not fit T:\\FILES.FMS: its 5376 bytes are not a whole number of "
-       "49-byte records, and only 23 of its 106 file records hold \" \" or \"*\" at byte 32; "
+       "Width 11 does not fit T:\\FILES.FMS: its records look 48 bytes long: width 10; "
        "nothing was written\r\n",
        true},
+      {"three bytes too narrow, the file a whole number of records", records(300), "7", 1,
+       "Width 7 does not fit T:\\FILES.FMS: its records look 48 bytes long: width 10; "
+       "nothing was written\r\n"},
+      {"too short to tell by its bytes, not whole", records(4), "11", 1,
+       "Width 11 does not fit T:\\FILES.FMS: its 192 bytes are not a whole number of "
+       "49-byte records, and only 2 of its 3 file records hold \" \" or \"*\" at byte 32; "
+       "nothing was written\r\n"},
       {"the right width, a partial record after", fms + "12345", "10", 0, "File deleted:"},
       {"the right width, an end-of-file mark after", fms + "\x1a", "10", 0, "File deleted:"},
       {"the right width, odd marks", odd_marks, "10", 0, "File deleted:"},

@@ -144,7 +144,14 @@ bool width_fits(dos_services& dos, const offline_setup& setup, const fms_file& f
                 static_cast<long long>(shape.file_records - shape.marked),
                 static_cast<long long>(shape.file_records));
   summary = text;
-  if (!width_misfits(shape)) return true;
+  if (!width_misfits(shape, setup.record_length)) return true;
+  if (shape.looks_like != setup.record_length) {
+    dos.console.print("Width %s does not fit %s: its records look %d bytes long: width %d; "
+                      "nothing was written\n",
+                      width, setup.fms_path.c_str(), shape.looks_like,
+                      shape.looks_like - fms_width_offset);
+    return false;
+  }
   dos.console.print("Width %s does not fit %s: its %lld bytes are not a whole number of %d-byte "
                     "records, and only %lld of its %lld file records hold \" \" or \"*\" at "
                     "byte 32; nothing was written\n",

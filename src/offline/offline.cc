@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int width_offset = 38;
 constexpr int record_length_min = 33;   // the mark column must lie inside
 constexpr int record_length_max = 100;  // the longest FMS record
 constexpr int name_length_max = 12;
@@ -20,6 +19,24 @@ constexpr char skip_flag = '.';  // at record_length - 3: not a file record
 
 // Records are read a block at a time, whole records only.
 constexpr int64_t block_size = 65536;
+
+// The record length a file's bytes repeat at is told from its first
+// thousands of records, among the lengths within 3 of the given one; on
+// real-looking files a wrong length trails the right one by 0.02 or more,
+// and the right one leads every other.
+constexpr int64_t repeat_sample_size = 262144;
+constexpr int repeat_reach = 3;
+constexpr double repeat_lead = 0.015;
+constexpr size_t records_to_tell = 5;
+
+// The share of bytes equal to the byte `lag` further on.
+double repeat_share(std::string_view bytes, int lag) {
+  const auto distance = static_cast<size_t>(lag);
+  if (bytes.size() <= distance) return 0;
+  size_t same = 0;
+  for (size_t i = distance; i < bytes.size(); ++i) same += bytes[i] == bytes[i - distance];
+  return static_cast<double>(same) / static_cast<double>(bytes.size() - distance);
+}
 
 // One pass over an open FMS file.
 struct fms_pass {
@@ -248,11 +265,11 @@ dos_status read_record_length(const char* width, int& record_length) {
   if (!has_digits || *p != '\0')
     return dos_status::invalid("Width \"" + std::string(width) + "\" is not a number");
 
-  const int64_t length = (negative ? -value : value) + width_offset;
+  const int64_t length = (negative ? -value : value) + fms_width_offset;
   if (length < record_length_min || length > record_length_max)
     return dos_status::invalid("Width " + std::string(width) + " is out of range: it must be " +
-                               std::to_string(record_length_min - width_offset) + " to " +
-                               std::to_string(record_length_max - width_offset));
+                               std::to_string(record_length_min - fms_width_offset) + " to " +
+                               std::to_string(record_length_max - fms_width_offset));
   record_length = static_cast<int>(length);
   return {};
 }
@@ -342,6 +359,12 @@ dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, cons
   shape.ends_with_eof_mark = shape.left_over == 1 &&
                              file->read_at(shape.length - 1, &last, 1, got).ok() && got == 1 &&
                              last == '\x1a';
+  std::string sample(static_cast<size_t>(std::min<int64_t>(shape.length, repeat_sample_size)),
+                     '\0');
+  if (dos_status status = file->read_at(0, sample.data(), sample.size(), got); !status.ok())
+    return status;
+  sample.resize(got);
+  shape.looks_like = likely_record_length(sample, setup.record_length);
   if (!count_records && (shape.left_over == 0 || shape.ends_with_eof_mark)) return {};
   const int64_t block_records = std::max<int64_t>(1, block_size / record_length);
   std::vector<char> block(static_cast<size_t>(block_records * record_length));
@@ -362,7 +385,24 @@ dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, cons
   return {};
 }
 
-bool width_misfits(const fms_shape& shape) {
+int likely_record_length(std::string_view bytes, int record_length) {
+  if (bytes.size() / static_cast<size_t>(record_length) < records_to_tell) return record_length;
+  const double given = repeat_share(bytes, record_length);
+  int best = record_length;
+  double best_share = given;
+  const int last = std::min(record_length_max, record_length + repeat_reach);
+  for (int lag = std::max(record_length_min, record_length - repeat_reach); lag <= last; ++lag) {
+    const double share = repeat_share(bytes, lag);
+    if (share > best_share) {
+      best = lag;
+      best_share = share;
+    }
+  }
+  return best_share - given >= repeat_lead ? best : record_length;
+}
+
+bool width_misfits(const fms_shape& shape, int record_length) {
+  if (shape.looks_like != 0 && shape.looks_like != record_length) return true;
   const bool whole = shape.left_over == 0 || shape.ends_with_eof_mark;
   return !whole && shape.marked * 10 < shape.file_records * 9;
 }

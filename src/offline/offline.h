@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "collect/directory_list.h"
 #include "collect/file_table.h"
 #include "platform/dos.h"
 #include "report.h"
+
+// A record is its width plus this many bytes.
+constexpr int fms_width_offset = 38;
 
 // record_length for a width argument: the width read as a decimal number,
 // plus 38. Invalid, with the message, unless the record is 33 to 100 bytes:
@@ -33,8 +37,9 @@ offline_setup prepare_offline(const dos_drives& drives, const char* fms_file,
                               const char* macro_file, int record_length);
 
 // What the FMS file holds at the setup's record length: its records, the
-// bytes after the last whole one, and how many file records (no skip byte)
-// hold " " or "*" in the mark column.
+// bytes after the last whole one, how many file records (no skip byte)
+// hold " " or "*" in the mark column, and the record length its bytes
+// repeat at.
 struct fms_shape {
   int64_t length = 0;
   int64_t records = 0;
@@ -42,6 +47,7 @@ struct fms_shape {
   bool ends_with_eof_mark = false;  // the one byte left over is 0x1A
   int64_t file_records = 0;
   int64_t marked = 0;
+  int looks_like = 0;  // from likely_record_length
 };
 // The FMS file as a pass opens it, once a run: for update when the pass
 // marks, else to read, and kept from being written as an output. A file
@@ -54,15 +60,23 @@ fms_file open_fms_file(const offline_setup& setup, bool marking, dos_inputs& inp
 
 // Measures the FMS file; fails when it cannot be read, which the pass
 // itself then reports. One that could not be opened for the pass is
-// opened to read for this alone: the width still decides. Its file records
-// and marks are counted, reading it whole, when `count_records` asks or its
-// length is not a whole number of records: only then can the width misfit.
+// opened to read for this alone: the width still decides. Its first bytes
+// tell the record length they repeat at; its file records and marks are
+// counted, reading it whole, when `count_records` asks or its length is
+// not a whole number of records.
 dos_status measure_fms_file(dos_inputs& inputs, const offline_setup& setup, const fms_file& fms,
                             bool count_records, fms_shape& shape);
-// A width that lands the mark column in other text: the file is not a
-// whole number of records and fewer than nine in ten of its file records
-// hold " " or "*" there. A right width gives nearly all.
-bool width_misfits(const fms_shape& shape);
+// A fixed-record file repeats itself every record: the share of bytes
+// equal to the byte `lag` further on peaks at the true record length.
+// Gives the length within 3 of `record_length` whose share leads the given
+// one's clearly, else `record_length`; a file of fewer than 5 records is
+// too short to tell.
+int likely_record_length(std::string_view bytes, int record_length);
+// A width that lands the mark column in other text: the file's bytes
+// repeat at another record length, or the file is not a whole number of
+// records and fewer than nine in ten of its file records hold " " or "*"
+// there. A right width gives nearly all.
+bool width_misfits(const fms_shape& shape, int record_length);
 
 struct offline_result {
   int number = 0;  // the offline entry's directory number

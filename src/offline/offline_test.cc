@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -518,6 +520,77 @@ TEST(ReadRecordLength, ReadsTheWidthAsADecimalNumber) {
         break;
     }
   }
+}
+
+// Real-looking FMS files: file records of names and words, a few heading
+// records with the skip byte, padded with spaces or NULs, whole or with a
+// partial record after.
+std::string made_fms_file(int records, int record_length, char pad, bool whole) {
+  static const char* const words[] = {"the",     "game",  "shareware", "utility", "archive",
+                                      "version", "for",   "dos",       "windows", "text",
+                                      "with",    "patch", "update",    "sound",   "driver"};
+  uint32_t seed = static_cast<uint32_t>(records * 131 + record_length);
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  std::string file;
+  for (int i = 0; i < records; ++i) {
+    std::string record(static_cast<size_t>(record_length), pad);
+    if (next(20) == 0) {
+      record.replace(13, 0, "--- Area " + std::to_string(i) + " ---");
+      record[record_length - 3] = '.';
+    } else {
+      std::string name;
+      for (uint32_t n = 3 + next(6); n > 0; --n) name += static_cast<char>('A' + next(26));
+      record.replace(0, name.size() + 5, name + ".ZIP ");
+      std::string text;
+      for (uint32_t n = 1 + next(8); n > 0; --n) text += std::string(words[next(15)]) + " ";
+      const size_t room = static_cast<size_t>(record_length) - 36;
+      record.replace(13, std::min<size_t>(text.size(), 19), text.substr(0, 19));
+      if (text.size() > 19) record.replace(33, std::min(text.size() - 19, room), text.substr(19, room));
+      record[mark_offset] = next(10) == 0 ? '*' : ' ';
+    }
+    record.replace(record_length - 2, 2, "\r\n");
+    file += record.substr(0, static_cast<size_t>(record_length));
+  }
+  return whole ? file : file + "PARTIAL";
+}
+
+// A width within 3 of the right one would write "*" into other text; the
+// file's bytes refute it, and never the right one.
+TEST(FmsWidth, TheFileRefutesEveryWrongWidthNearTheRightOne) {
+  struct row {
+    std::string title;
+    std::string file;
+    int record_length;
+  };
+  std::vector<row> rows;
+  std::ifstream example(std::string(TARVOLIN_SOURCE_DIR) + "/examples/area/BBS/FILES.FMS",
+                        std::ios::binary);
+  rows.push_back({"the example area's", std::string(std::istreambuf_iterator<char>(example), {}),
+                  48});
+  for (int records : {7, 40, 3000, 40000})
+    for (int length : {40, 48, 49, 64, 99, 100})
+      for (char pad : {' ', '\0'})
+        for (bool whole : {true, false})
+          rows.push_back({std::to_string(records) + " records of " + std::to_string(length) +
+                              (pad == ' ' ? ", spaces" : ", NULs") + (whole ? ", whole" : ", partial"),
+                          made_fms_file(records, length, pad, whole), length});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    EXPECT_EQ(likely_record_length(r.file, r.record_length), r.record_length);
+    for (int given = r.record_length - 3; given <= r.record_length + 3; ++given) {
+      if (given == r.record_length || given < 33 || given > 100) continue;
+      EXPECT_EQ(likely_record_length(r.file, given), r.record_length) << "given " << given;
+    }
+  }
+}
+
+// Too few records to tell: the width stands.
+TEST(FmsWidth, AFileOfFewerThanFiveRecordsIsTooShortToTell) {
+  EXPECT_EQ(likely_record_length(made_fms_file(4, 48, ' ', true), 47), 47);
+  EXPECT_EQ(likely_record_length(made_fms_file(5, 48, ' ', true), 47), 48);
 }
 
 // Only a terminal shows the spinner.
