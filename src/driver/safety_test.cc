@@ -267,6 +267,85 @@ TEST(Safety, SwappingLinksInASharedFolderNeverLeadsARootRunAstray) {
   }
 }
 
+// An uploader who may write the group folder that holds root's links
+// exchanges one of them with a link of its own, over and over
+// (RENAME_EXCHANGE): each link is judged on the handle it is read through,
+// so neither a root-only name reaches the index nor an output the
+// uploader's folder of choice.
+TEST(Safety, ALinkExchangedWhileJudgedIsNeverFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, and another user to exchange the links";
+  temp_drive drive;
+  drive.make_dir("UPLOADS");
+  ASSERT_EQ(chown(drive.host("UPLOADS").c_str(), 0, nobody), 0);
+  chmod(drive.host("UPLOADS").c_str(), 0775);
+  drive.write_file("PUBLIC/LIST.LST", "TITLE\nA.ZIP\n");
+  drive.make_dir("PUBLIC/OUT");
+  drive.write_file("PRIVATE/LIST.LST", "SECRET TITLE\nSECRET.ZIP\n");
+  drive.make_dir("PRIVATE/OUT");
+  chmod(drive.host("PRIVATE").c_str(), 0700);
+  fs::create_symlink(drive.host("PUBLIC/LIST.LST"), drive.host("UPLOADS/LIST.LST"));
+  fs::create_symlink(drive.host("PUBLIC/OUT"), drive.host("UPLOADS/OUT"));
+  drive.write_file("FILES.CFG", "t:\\uploads\\out\\out.idx\nt:\\out.dir\n\nt:\\uploads\\list.lst\n");
+
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(1);
+    const std::string uploads = drive.host("UPLOADS/");
+    if (symlink(drive.host("PRIVATE/LIST.LST").c_str(), (uploads + "MY.LST").c_str()) != 0 ||
+        symlink(drive.host("PRIVATE/OUT").c_str(), (uploads + "MYOUT").c_str()) != 0)
+      _exit(1);
+    for (unsigned round = 0;; ++round) {
+      const bool list = round % 2 == 0;
+      renameat2(AT_FDCWD, (uploads + (list ? "MY.LST" : "MYOUT")).c_str(), AT_FDCWD,
+                (uploads + (list ? "LIST.LST" : "OUT")).c_str(), RENAME_EXCHANGE);
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  for (int run = 0; run < 200; ++run) {
+    const program_result result = run_program({"FILES.CFG"}, on_drive(drive));
+    EXPECT_TRUE(result.status == 0 || result.status == 2) << result.output;
+    EXPECT_EQ(result.output.find("SECRET"), std::string::npos) << result.output;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_FALSE(drive.exists("PRIVATE/OUT/OUT.IDX"));
+  EXPECT_FALSE(drive.exists("PRIVATE/OUT/OUTT.IDX"));
+  EXPECT_EQ(drive.read_file("PUBLIC/OUT/OUT.IDX").find("SECRET"), std::string::npos);
+  EXPECT_EQ(drive.read_file("OUT.DIR").find("SECRET"), std::string::npos);
+}
+
+// An uploader's links in a listed folder, to a root-only file that exists
+// and to one that does not, are alike: neither listed nor looked through,
+// each warned about, so the index tells nothing of what lies behind them.
+TEST(Safety, AnotherUsersLinkInAListedFolderIsNoFileOfIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  temp_drive drive;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\uploads\\*.*\n");
+  drive.write_file("UPLOADS/A.ZIP", "");
+  drive.write_file("PRIVATE/SECRET.TXT", "");
+  chmod(drive.host("PRIVATE").c_str(), 0700);
+  fs::create_symlink(drive.host("PRIVATE/SECRET.TXT"), drive.host("UPLOADS/PROBE1.TXT"));
+  fs::create_symlink(drive.host("PRIVATE/NONE.TXT"), drive.host("UPLOADS/PROBE2.TXT"));
+  fs::create_symlink(drive.host("UPLOADS/A.ZIP"), drive.host("UPLOADS/MINE.ZIP"));
+  give_link(drive.host("UPLOADS/PROBE1.TXT"), nobody);
+  give_link(drive.host("UPLOADS/PROBE2.TXT"), nobody);
+
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
+
+  const std::string console = drive.console_output();
+  EXPECT_NE(console.find("Getting files in T:\\UPLOADS\\*.*... 2 files found"), std::string::npos)
+      << console;
+  for (const char* probe : {"PROBE1.TXT", "PROBE2.TXT"}) {
+    const std::string link = drive.host("UPLOADS/"s + probe);
+    EXPECT_NE(console.find("\"" + std::string(probe) + "\" in " + drive.host("UPLOADS") +
+                           " is not listed: the symbolic link " + link +
+                           " belongs to nobody (uid 65534)"),
+              std::string::npos)
+        << console;
+  }
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\nMINE.ZIP       1\r\n");
+}
+
 // Another program shortens the FMS file while the pass marks (a "pack" of
 // deleted records): the file never grows back, every byte but the marks is
 // as it was, and a run that met the cut says so. Twenty cuts come without

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_text.h"
@@ -43,16 +44,33 @@ int open_start(const std::string& path, std::string& folder_path) {
   return ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-std::string link_text(int folder, const std::string& name) {
+// The target of the link open as `link` (an O_PATH handle of the link
+// itself), read through that handle.
+std::string link_text(int link) {
   std::vector<char> text(256);
   for (;;) {
-    const ssize_t length = readlinkat(folder, name.c_str(), text.data(), text.size());
+    const ssize_t length = readlinkat(link, "", text.data(), text.size());
     if (length < 0) return "";
     if (static_cast<size_t>(length) < text.size())
       return std::string(text.data(), static_cast<size_t>(length));
     text.resize(text.size() * 2);
   }
 }
+
+// A step opened as itself, a link not followed: what is judged on this
+// handle is what is followed or entered, whatever another user swaps in
+// meanwhile.
+struct open_step {
+  open_step(const open_step&) = delete;
+  open_step& operator=(const open_step&) = delete;
+  open_step(int folder, const std::string& name)
+      : handle(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
+  ~open_step() {
+    if (handle >= 0) ::close(handle);
+  }
+  int release() { return std::exchange(handle, -1); }
+  int handle;
+};
 
 }  // namespace
 
@@ -77,8 +95,18 @@ dos_status walk_on(const std::string& steps, walked_path& walked) {
     to_walk.pop_back();
     if (step == ".") continue;
     const bool last = to_walk.empty();
+    if (step == "..") {
+      const int up = openat(walked.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0) return fail_by(errno);
+      ::close(walked.folder);
+      walked.folder = up;
+      walked.folder_path = parent_of(walked.folder_path);
+      if (last) break;
+      continue;
+    }
+    open_step opened(walked.folder, step);
     struct stat status;
-    if (step != ".." && fstatat(walked.folder, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (opened.handle < 0 || fstat(opened.handle, &status) != 0) {
       // A last step that is not there names a file to create.
       if (errno == ENOENT && last) {
         walked.name = step;
@@ -87,7 +115,7 @@ dos_status walk_on(const std::string& steps, walked_path& walked) {
       }
       return fail_by(errno);
     }
-    if (step != ".." && S_ISLNK(status.st_mode)) {
+    if (S_ISLNK(status.st_mode)) {
       if (!may_follow(status)) {
         return fail(EPERM, "the symbolic link " + host_child(walked.folder_path, step) +
                     " belongs to " + owner_text(status.st_uid) +
@@ -95,7 +123,7 @@ dos_status walk_on(const std::string& steps, walked_path& walked) {
                     "followed");
       }
       if (++hops > link_hops_max) return fail_by(ELOOP);
-      const std::string target = link_text(walked.folder, step);
+      const std::string target = link_text(opened.handle);
       if (target.empty()) return fail_by(errno != 0 ? errno : EINVAL);
       if (target.starts_with("/")) {
         ::close(walked.folder);
@@ -105,20 +133,16 @@ dos_status walk_on(const std::string& steps, walked_path& walked) {
       push_steps(target, to_walk);
       continue;
     }
-    if (last && step != "..") {
+    if (last) {
       walked.name = step;
       walked.found = true;
       walked.status = status;
       return {};
     }
-    // O_NOFOLLOW: a folder that turned into a link since is refused.
-    const int next = openat(walked.folder, step.c_str(),
-                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return fail_by(errno);
+    if (!S_ISDIR(status.st_mode)) return fail_by(ENOTDIR);
     ::close(walked.folder);
-    walked.folder = next;
-    walked.folder_path =
-        step == ".." ? parent_of(walked.folder_path) : host_child(walked.folder_path, step);
+    walked.folder = opened.release();
+    walked.folder_path = host_child(walked.folder_path, step);
   }
   // The path ends in a folder: it is the name "." of itself.
   walked.name = ".";

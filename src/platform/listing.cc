@@ -19,17 +19,28 @@ namespace {
 
 enum class entry_kind { ordinary, folder, other };
 
-// Links count as what they lead to; the host may also leave the type
-// unknown, and then only stat can tell.
-entry_kind kind_of(DIR* directory, const dirent& entry) {
+entry_kind kind_of_status(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return entry_kind::ordinary;
+  return S_ISDIR(status.st_mode) ? entry_kind::folder : entry_kind::other;
+}
+
+// Links count as what they lead to, walked from the folder as every path
+// is, so that another user's link is never followed, nor its target looked
+// at: it is no entry of the folder, and `refused` says why. The host may
+// also leave the type unknown, and then only stat can tell.
+entry_kind kind_of(DIR* directory, const dirent& entry, const std::string& host_dir,
+                   dos_status& refused) {
   if (entry.d_type == DT_REG) return entry_kind::ordinary;
   if (entry.d_type == DT_DIR) return entry_kind::folder;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return entry_kind::other;
-  struct stat status;
-  if (fstatat(dirfd(directory), entry.d_name, &status, 0) != 0)
-    return entry_kind::other;
-  if (S_ISREG(status.st_mode)) return entry_kind::ordinary;
-  return S_ISDIR(status.st_mode) ? entry_kind::folder : entry_kind::other;
+  walked_path walked;
+  walked.folder = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0);
+  if (walked.folder < 0) return entry_kind::other;
+  walked.folder_path = host_dir;
+  const dos_status status = walk_on(entry.d_name, walked);
+  if (status.is(dos_status::kind::refused)) refused = status;
+  if (!status.ok() || !walked.found) return entry_kind::other;
+  return kind_of_status(walked.status);
 }
 
 // Bytes `first` to `first + 7` of a name padded with NUL to 16 bytes, as
@@ -112,7 +123,12 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
       dos_dir_entry& entry = entries.emplace_back();
       entry.host_at = static_cast<uint32_t>(text.size());
       entry.host_size = static_cast<uint8_t>(name.size());
-      const entry_kind kind = kind_of(directory, *found_entry);
+      dos_status refused;
+      const entry_kind kind = kind_of(directory, *found_entry, host_dir, refused);
+      if (!refused.ok())
+        naming_warnings_.push_back(std::string("drive ") + drive_letter + ": \"" +
+                                   std::string(name) + "\" in " + host_dir +
+                                   " is not listed: " + refused.message());
       entry.ordinary = kind == entry_kind::ordinary;
       entry.folder = kind == entry_kind::folder;
       entry.hidden = name[0] == '.';
