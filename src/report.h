@@ -3,6 +3,7 @@
 // What went wrong in a run, and the likely mistakes in its configuration:
 // the report decides the run's status and the lines that sum it up.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,23 @@ class run_report {
   // An output could not be written, so none may replace its file.
   void output_failed() { output_failed_ = true; }
 
+  // The likely mistakes of a configuration, a kind each.
+  enum class warning_kind {
+    long_line,
+    no_line_end,
+    short_line,
+    lossy_line,
+    missing_folder,
+    list_no_line_end,
+    list_lossy_line,
+  };
+  static constexpr int warning_kinds = 7;
+  // At most this many of one kind are kept; the rest are counted.
+  static constexpr int warnings_kept = 100;
+
   // A likely mistake in line `line` of the configuration file; it changes
   // nothing in the run.
-  void warn(int line, const std::string& text) { warnings_.push_back({line, text}); }
+  void warn(warning_kind kind, int line, const std::string& text);
 
   struct warning {
     int line;
@@ -29,6 +44,8 @@ class run_report {
   };
   // In the order of the configuration's lines, whichever phase found them.
   std::vector<warning> warnings_by_line() const;
+  // How many warnings were not kept, past warnings_kept of their kind.
+  int64_t warnings_not_kept() const;
   const std::vector<std::string>& problems() const { return problems_; }
   bool incomplete() const { return incomplete_; }
   bool any_output_failed() const { return output_failed_; }
@@ -36,6 +53,7 @@ class run_report {
  private:
   dos_console& console_;
   std::vector<warning> warnings_;
+  int64_t of_kind_[warning_kinds] = {};
   std::vector<std::string> problems_;
   bool incomplete_ = false;
   bool output_failed_ = false;

@@ -4,7 +4,7 @@
 
 int run_on_drive(temp_drive& drive, std::vector<const char*> args) {
   args.insert(args.begin(), "tarvolin");
-  return run_tarvolin(drive.dos(), static_cast<int>(args.size()), args.data());
+  return run_tarvolin(drive.dos(), {}, static_cast<int>(args.size()), args.data());
 }
 
 program_options on_drive(const temp_drive& drive) {

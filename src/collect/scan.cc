@@ -34,7 +34,8 @@ dos_status scan_wildcard_entry(scan& scan, const std::string& spec) {
   // The directory list shows the drive and its root: "C:\\".
   scan.list.set(scan.number, scan.entry.text.substr(0, 3));
   if (!find.status().is(dos_status::kind::not_found)) return find.status();
-  scan.report.warn(scan.entry.line, "the folder of " + spec +
+  scan.report.warn(run_report::warning_kind::missing_folder, scan.entry.line,
+                   "the folder of " + spec +
                                         " does not exist: its files would count as offline");
   return {};
 }
@@ -64,7 +65,8 @@ dos_status scan_list_file(scan& scan) {
     int length = file->read_line(line, name_line_limit);
     if (file->at_end()) {
       if (length > 0)
-        scan.report.warn(scan.entry.line, "the last line of " + list_file_name +
+        scan.report.warn(run_report::warning_kind::list_no_line_end, scan.entry.line,
+                         "the last line of " + list_file_name +
                                               " has no line end, so " +
                                               strip_newline(upper_case(line)) + " is not used");
       break;
@@ -78,7 +80,7 @@ dos_status scan_list_file(scan& scan) {
     add(scan, strip_newline(upper_case(line)));
   }
   for (int lossy : file->lossy_lines())
-    scan.report.warn(scan.entry.line,
+    scan.report.warn(run_report::warning_kind::list_lossy_line, scan.entry.line,
                      "line " + std::to_string(lossy) + " of " + list_file_name +
                          ": its UTF-8 holds a character the code page lacks, read as \"_\"");
   if (!file->status().ok()) return dos_status::io_error("read error: " + file->status().message());

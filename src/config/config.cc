@@ -44,7 +44,7 @@ config_line read_line(config_reader& reader) {
   // A rest that is only the line end matters where it takes a fixed
   // line's place.
   if (line.rest && (line.text[0] != '\0' || reader.cut_line_fixed))
-    reader.report.warn(reader.cut_line_number,
+    reader.report.warn(run_report::warning_kind::long_line, reader.cut_line_number,
                         "longer than " + std::to_string(config_line_limit) +
                             " characters: its rest was read as a line of its own");
   const bool cut = !line.whole && !line.met_end;
@@ -73,13 +73,15 @@ void add_directory_lines(config_reader& reader, int capacity, configuration& con
     config_line line = read_line(reader);
     if (line.met_end) {
       if (line.text[0] != '\0')
-        report.warn(line.number, "the last line has no line end and was not used");
+        report.warn(run_report::warning_kind::no_line_end, line.number,
+                    "the last line has no line end and was not used");
       break;
     }
     const size_t length = std::strlen(line.text);
     if (length < 6) {
       if (length > 0 && !line.rest)
-        report.warn(line.number, "fewer than 6 characters: the line was skipped");
+        report.warn(run_report::warning_kind::short_line, line.number,
+                    "fewer than 6 characters: the line was skipped");
       continue;
     }
     if (config.entry_count() >= capacity) {
@@ -89,8 +91,6 @@ void add_directory_lines(config_reader& reader, int capacity, configuration& con
     config.entries.push_back({line.text, line.number});
   }
   config.lines_skipped = skipped;
-  if (skipped > 0)
-    report.problem("%d directory lines skipped: the directory table is full", skipped);
 }
 
 }  // namespace
@@ -118,7 +118,8 @@ dos_status read_config(dos_inputs& inputs, const char* path, const std::string& 
   config.tabs_file_name = derive_tabs_file_name(config.index_file_name);
   add_drive_entries(config, capacity, read_line(reader));
   add_directory_lines(reader, capacity, config);
-  for (int line : file->lossy_lines()) report.warn(line, lossy_line_text);
+  for (int line : file->lossy_lines())
+    report.warn(run_report::warning_kind::lossy_line, line, lossy_line_text);
   // Names and entries from a file read only in part are not to be used.
   if (!file->status().ok())
     return dos_status::io_error("Cannot read " + shown + ": " + file->status().message() +

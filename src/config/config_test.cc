@@ -178,16 +178,17 @@ TEST(ReadConfigFile, DirectoryIsNotAConfigurationFile) {
   EXPECT_FALSE(run.read("FILES.CFG").ok());
 }
 
-TEST(ReadConfigFile, LinesBeyondCapacityAreSkippedWithOneMessage) {
+// The configuration is read before the run's banner: it says nothing, and
+// gives the count for the run to report.
+TEST(ReadConfigFile, LinesBeyondCapacityAreSkippedAndCounted) {
   temp_drive drive;
   drive.write_file("FILES.CFG", "I\nD\nCD\nONE.LST\nTWO.LST\nTHREE.LST\n");
   config_run run(drive.dos());
   run.capacity = 3;
   ASSERT_TRUE(run.read("FILES.CFG").ok());
   EXPECT_EQ(run.entries(), (std::vector<std::string>{"C:\\*.*", "D:\\*.*", "ONE.LST"}));
-  EXPECT_EQ(drive.console_output(),
-            "2 directory lines skipped: the directory table is full\r\n");
-  EXPECT_TRUE(run.report.incomplete());
+  EXPECT_EQ(run.config.lines_skipped, 2);
+  EXPECT_EQ(drive.console_output(), "");
 }
 
 }  // namespace

@@ -1,45 +1,38 @@
 #pragma once
 
 // The report of a run for monitoring (--report=FILE): a JSON document of
-// what the run did and what went wrong, written when it ends.
+// what the run did and what went wrong, rendered from its outcome when it
+// ends, and written only where it destroys no file.
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "collect/file_table.h"
+#include "driver/run_outcome.h"
 #include "platform/dos.h"
-#include "report.h"
 
-class monitoring_report {
- public:
-  // Starts the clock and takes the command line and the drive map; one
-  // not `kept` takes nothing and writes nothing.
-  monitoring_report(dos_services& dos, int argc, const char* const* argv, bool kept);
-  ~monitoring_report();
-  monitoring_report(const monitoring_report&) = delete;
-  monitoring_report& operator=(const monitoring_report&) = delete;
-
-  void set_dry_run();
-  // A directory entry as configured, what the directory list shows for it,
-  // its count and why its scan may have missed files (empty: it did not).
-  void add_entry(const std::string& entry, const std::string& listed_as, int files,
-                 const std::string& failure);
-  // The offline pass: how it went ("marked", "only read", "not run") and
-  // its counts.
-  void set_offline(const std::string& fms_file, const char* pass, int64_t offline,
-                   int64_t replaced, int64_t deleted);
-  void add_output(const std::string& name);
-  // The file table's counts, the warnings and the problems of the run.
-  void take_run(const file_table& table, const run_report& run);
-
-  // The report, replaced whole as outputs are, or on standard error for
-  // "-".
-  dos_status write(const std::string& where, int exit_status);
-
- private:
-  struct document;
-  dos_services& dos_;
-  std::unique_ptr<document> document_;
-  int64_t started_ms_;
+// What the report tells beside the outcome.
+struct report_context {
+  int argc = 0;
+  const char* const* argv = nullptr;
+  std::string started;  // UTC, as the clock gives it
+  int64_t started_ms = 0;
+  int exit_status = 0;
 };
+std::string render_report(const run_outcome& outcome, dos_services& dos,
+                          const report_context& context);
+
+// A file of the run that the report may not replace: its DOS path, and
+// what it is to the run ("the configuration file").
+struct run_file {
+  std::string path;
+  const char* role;
+};
+// The report goes only where no file is, to a pipe or a device, to
+// standard error ("-") or over a report TARVOLIN wrote, and never over a
+// file of the run: refused, with why, for any other place.
+dos_status check_report_target(dos_services& dos, const std::string& where,
+                               const std::vector<run_file>& run_files);
+// The report, replaced whole as outputs are (in a dry run too), or on
+// standard error for "-".
+dos_status write_report(dos_services& dos, const std::string& where, const std::string& text);

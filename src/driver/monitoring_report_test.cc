@@ -15,6 +15,7 @@
 namespace {
 
 using json = nlohmann::json;
+using namespace std::string_literals;
 
 int count_of(const std::string& text, const std::string& what) {
   int count = 0;
@@ -51,10 +52,15 @@ void expect_report_tells_the_transcript(const json& report, const program_result
   for (const json& problem : report["problems"])
     EXPECT_NE(transcript.find("\r\n" + problem.get<std::string>() + "\r\n"), std::string::npos)
         << problem;
-  for (const json& warning : report["warnings"])
-    EXPECT_NE(transcript.find("Warning: FILES.CFG line " + std::to_string(warning["line"].get<int>()) +
-                              ": " + warning["text"].get<std::string>()),
-              std::string::npos);
+  for (const json& warning : report["warnings"]) {
+    const std::string line = warning["line"].is_null()
+                                 ? ""
+                                 : "FILES.CFG line " + std::to_string(warning["line"].get<int>()) +
+                                       ": ";
+    EXPECT_NE(transcript.find("Warning: " + line + warning["text"].get<std::string>() + "\r\n"),
+              std::string::npos)
+        << warning;
+  }
   EXPECT_EQ(report["problems"].empty(), result.status == 0);
   if (!report["offline"].is_null()) {
     const json& offline = report["offline"];
@@ -110,6 +116,118 @@ TEST(MonitoringReport, TellsWhatTheTranscriptTells) {
     EXPECT_EQ(report["dry_run"], args[0] == "-n");
     EXPECT_EQ(report["offline"]["pass"], r.pass);
     expect_report_tells_the_transcript(report, result, drive);
+  }
+}
+
+// The report never replaces a file it did not write: only where no file
+// is, a pipe, a device, standard error or a report of TARVOLIN's. Any other
+// file, and every file of the run, is refused before the banner, and
+// nothing at all is written.
+TEST(MonitoringReport, GoesOnlyWhereItDestroysNoFile) {
+  const std::string old_report = "{\n  \"program\": \"tarvolin\",\n  \"version\": \"1.09\"\n}\n";
+  struct row {
+    const char* title;
+    const char* target;  // on the drive, or a host path
+    bool written;
+    std::string refusal;  // after "The report cannot be written to TARGET: "
+  };
+  const row rows[] = {
+      {"no file there", "T:\\REPORT.JSON", true, ""},
+      {"a report of TARVOLIN's", "T:\\OLD.JSON", true, ""},
+      {"a device", "/dev/null", true, ""},
+      {"a file of the sysop's", "T:\\NOTES.TXT", false,
+       "it is a file that is not a report of TARVOLIN's"},
+      {"an empty file", "T:\\EMPTY.TXT", false, "it is a file that is not a report of TARVOLIN's"},
+      {"the configuration", "T:\\FILES.CFG", false, "it is the configuration file of this run"},
+      {"the configuration by its host path", "FILES.CFG", false,
+       "it is the configuration file of this run"},
+      {"the FMS file", "t:\\files.fms", false, "it is the FMS file of this run"},
+      {"a list file", "T:\\LIST.LST", false, "it is a list file of this run"},
+      {"the name index, not there yet", "T:\\OUT.IDX", false, "it is the name index of this run"},
+      {"the tabs file, not there yet", "T:\\OUTT.IDX", false, "it is the tabs file of this run"},
+      {"a folder", "T:\\FILES", false, "it is a folder"},
+  };
+  for (const row& r : rows) {
+    for (const char* dry : {"", "-n"}) {
+      SCOPED_TRACE(std::string(r.title) + (*dry != '\0' ? ", a dry run" : ""));
+      temp_drive drive;
+      drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\nt:\\files\\*.*\n");
+      drive.write_file("FILES/GAME.ZIP", "");
+      drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
+      drive.write_file("OLD.JSON", old_report);
+      drive.write_file("NOTES.TXT", "notes\n");
+      drive.write_file("EMPTY.TXT", "");
+      const std::string fms = fms_record("GONE.ZIP", ' ');
+      drive.write_file("FILES.FMS", fms);
+      const std::string target = r.target == "FILES.CFG"s ? drive.host("FILES.CFG") : r.target;
+      std::vector<std::string> args = {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC",
+                                       "--report=" + target};
+      if (*dry != '\0') args.push_back(dry);
+
+      const program_result result = run_program(args, on_drive(drive));
+
+      if (r.written) {
+        EXPECT_EQ(result.status, 0) << result.output;
+        if (target.starts_with("T:")) {
+          const json report = json::parse(drive.read_file(target.substr(3)));
+          EXPECT_EQ(report["program"], "tarvolin");
+        }
+        continue;
+      }
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.output, "The report cannot be written to " + target + ": " + r.refusal +
+                                   "; nothing was written\r\n");
+      EXPECT_EQ(drive.read_file("FILES.CFG"),
+                "t:\\out.idx\nt:\\out.dir\n\nt:\\list.lst\nt:\\files\\*.*\n");
+      EXPECT_EQ(drive.read_file("NOTES.TXT"), "notes\n");
+      EXPECT_EQ(drive.read_file("EMPTY.TXT"), "");
+      EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
+      EXPECT_FALSE(drive.exists("OUT.IDX"));
+    }
+  }
+}
+
+// A run refused before its end still reports its status and the problem
+// that stopped it, so that monitoring never keeps the last night's 0.
+TEST(MonitoringReport, ARefusedRunReportsWhatStoppedIt) {
+  struct row {
+    const char* title;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string problem;  // the start of the one problem
+  };
+  const row rows[] = {
+      {"an unknown code page", {"TARVOLIN_CODEPAGE=999"}, {"FILES.CFG"},
+       "TARVOLIN_CODEPAGE is \"999\""},
+      {"a drive variable naming no folder", {"TARVOLIN_DRIVE_Q=/nonexistent/q"}, {"FILES.CFG"},
+       "TARVOLIN_DRIVE_Q is \"/nonexistent/q\""},
+      {"no configuration file", {}, {"NOSUCH.CFG"}, "Configuration file NOSUCH.CFG not found!"},
+      {"a width out of range", {}, {"FILES.CFG", "FILES.FMS", "99", "OFF.MAC"},
+       "Width 99 is out of range"},
+      {"a width the FMS file refutes", {}, {"FILES.CFG", "FILES.FMS", "11", "OFF.MAC"},
+       "Width 11 does not fit T:\\FILES.FMS: its records look 48 bytes long"},
+      {"the usage text", {}, {"FILES.CFG", "FILES.FMS"}, "Syntax: TARVOLIN"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    temp_drive drive;
+    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\n");
+    std::string fms;
+    for (int i = 0; i < 40; ++i) fms += fms_record("FILE" + std::to_string(i) + ".ZIP", ' ');
+    drive.write_file("FILES.FMS", fms);
+    program_options options = on_drive(drive);
+    options.env.insert(options.env.end(), r.env.begin(), r.env.end());
+    std::vector<std::string> args = r.args;
+    args.push_back("--report=" + drive.host("REPORT.JSON"));
+
+    const program_result result = run_program(args, options);
+
+    EXPECT_EQ(result.status, 1) << result.output;
+    const json report = json::parse(drive.read_file("REPORT.JSON"));
+    EXPECT_EQ(report["exit_status"], 1);
+    ASSERT_EQ(report["problems"].size(), 1u) << report;
+    EXPECT_TRUE(report["problems"][0].get<std::string>().starts_with(r.problem)) << report;
+    EXPECT_EQ(drive.read_file("FILES.FMS"), fms);
   }
 }
 

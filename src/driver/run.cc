@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "driver/about.h"
 #include "driver/monitoring_report.h"
+#include "driver/run_outcome.h"
 #include "offline/offline.h"
 #include "output/index_files.h"
 #include "output/tabs_file.h"
@@ -45,6 +46,9 @@ constexpr char help_text[] =
     "  TARVOLIN_DRIVE_L      the host folder of drive L: (A to Z); C: is / unless\n"
     "                        TARVOLIN_DRIVE_C is set, and set empty removes a drive\n"
     "  TARVOLIN_CODEPAGE     the DOS code page of names: 437 (default), 850, 852, 866\n"
+    "  TARVOLIN_NAMES        the layer whose 8.3 names DOS programs see: tarvolin\n"
+    "                        (default), samba, samba:prefix=N, dosemu2 or dosbox\n"
+    "  TARVOLIN_NAMES_L      the same for drive L: alone\n"
     "\n"
     "Exit status: 0 done; 1 not started (a command-line or setting error, a\n"
     "configuration file that cannot be read, a width that does not fit the FMS\n"
@@ -57,7 +61,7 @@ const std::vector<dos_option> tarvolin_options = {
     {"dry-run", 'n', dry_run_option, false},
     {"help", 'h', help_option, false},
     {"version", 'V', version_option, false},
-    {"report", 0, report_option, true},
+    {"report", 0, report_option, true, true},
 };
 
 struct command_line {
@@ -83,38 +87,6 @@ dos_status read_options(int argc, const char* const* argv, command_line& line) {
   return {};
 }
 
-// A path argument as the run opens it: a host path ("/srv/area/a.cfg") as
-// the DOS path it names, any other as it stands. False, after the message,
-// when a host path lies under no drive's root.
-bool dos_path_argument(dos_services& dos, const char* argument, std::string& path) {
-  if (argument[0] != '/') {
-    path = argument;
-    return true;
-  }
-  const dos_status found = dos.drives.dos_path_of_host(argument, path);
-  if (!found.ok()) dos.console.print("Cannot use %s: %s\n", argument, found.message().c_str());
-  return found.ok();
-}
-
-// Returns how many entries may have given fewer files than they hold.
-int collect_files(const configuration& config, dos_services& dos, file_table& table,
-                  directory_list& list, run_report& report, monitoring_report& monitoring) {
-  int failures = 0;
-  for (int number = 1; number <= config.entry_count(); ++number) {
-    const std::string& shown = config.entry(number).text;
-    dos.console.print("Getting files in %s... ", shown.c_str());
-    int found = 0;
-    const dos_status scanned = scan_directory(config, number, dos.drives, dos.search,
-                                              dos.inputs, table, list, report, found);
-    dos.console.print("%d files found\n", found);
-    monitoring.add_entry(shown, list.line(number), found, scanned.message());
-    if (scanned.ok()) continue;
-    report.problem("Cannot scan %s: %s", shown.c_str(), scanned.message().c_str());
-    ++failures;
-  }
-  return failures;
-}
-
 // What the command line asks of a run.
 struct run_request {
   bool dry_run = false;
@@ -128,14 +100,105 @@ struct run_request {
   int record_length = 0;
 };
 
+// A run refused before its end says why, once, and stops with status 1.
+void refuse(dos_console& console, run_outcome& outcome, const std::string& why) {
+  console.print("%s\n", why.c_str());
+  outcome.refusal = why;
+}
+
+// A path argument as the run opens it: a host path ("/srv/area/a.cfg") as
+// the DOS path it names, any other as it stands.
+dos_status dos_path_argument(dos_services& dos, const std::string& argument, std::string& path) {
+  path = argument;
+  if (!argument.starts_with("/")) return {};
+  const dos_status found = dos.drives.dos_path_of_host(argument.c_str(), path);
+  if (found.ok()) return found;
+  return dos_status::invalid("Cannot use " + argument + ": " + found.message());
+}
+
+// The arguments as a run takes them; the refusal, printed, when they do
+// not make one.
+bool read_arguments(dos_services& dos, const std::vector<std::string>& arguments,
+                    run_request& request, run_outcome& outcome) {
+  // Two or three arguments name an FMS file without its width or macro file.
+  if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3) {
+    dos.console.print("%s", usage_text);
+    outcome.refusal = usage_text;
+    return false;
+  }
+  request.config_name = arguments[0];
+  request.offline_phase = arguments.size() >= 4;
+  dos_status read = dos_path_argument(dos, arguments[0], request.config_path);
+  if (read.ok() && request.offline_phase) {
+    request.width = arguments[2];
+    read = dos_path_argument(dos, arguments[1], request.fms_path);
+    if (read.ok()) read = dos_path_argument(dos, arguments[3], request.macro_path);
+    if (read.ok()) read = read_record_length(arguments[2].c_str(), request.record_length);
+  }
+  if (!read.ok()) refuse(dos.console, outcome, read.message());
+  return read.ok();
+}
+
+// The files the report may not be written over: the inputs the command
+// line and the configuration name, and the outputs.
+std::vector<run_file> files_of_the_run(const run_request& request, const configuration& config) {
+  std::vector<run_file> files = {{request.config_path, "the configuration file"}};
+  if (request.offline_phase) files.push_back({request.fms_path, "the FMS file"});
+  for (const directory_entry& entry : config.entries)
+    if (!has_wildcard(entry.text.c_str())) files.push_back({entry.text, "a list file"});
+  files.push_back({config.index_file_name, "the name index"});
+  files.push_back({config.dirlist_file_name, "the directory list"});
+  files.push_back({config.tabs_file_name, "the tabs file"});
+  std::erase_if(files, [](const run_file& file) { return file.path.empty(); });
+  return files;
+}
+
+bool report_may_go_there(dos_services& dos, const run_request& request,
+                         const std::vector<run_file>& run_files) {
+  if (request.report_to.empty()) return true;
+  const dos_status target = check_report_target(dos, request.report_to, run_files);
+  if (!target.ok())
+    dos.console.print("The report cannot be written to %s: %s; nothing was written\n",
+                      request.report_to.c_str(), target.message().c_str());
+  return target.ok();
+}
+
+// The bell of the message is the program's own, not a name's.
+void print_config_failure(dos_console& console, const std::string& shown,
+                          const std::string& message) {
+  const size_t bell = ("Configuration file " + shown + " not found!").size();
+  if (message.size() <= bell || message[bell] != '\a') {
+    console.print("%s", message.c_str());
+    return;
+  }
+  console.write(message.data(), bell);
+  console.ring_bell();
+  console.write(message.data() + bell + 1, message.size() - bell - 1);
+}
+
+void collect_files(const configuration& config, dos_services& dos, file_table& table,
+                   directory_list& list, run_report& report, run_outcome& outcome) {
+  for (int number = 1; number <= config.entry_count(); ++number) {
+    const std::string& shown = config.entry(number).text;
+    dos.console.print("Getting files in %s... ", shown.c_str());
+    int found = 0;
+    const dos_status scanned = scan_directory(config, number, dos.drives, dos.search,
+                                              dos.inputs, table, list, report, found);
+    dos.console.print("%d files found\n", found);
+    outcome.entries.push_back({shown, list.line(number), found, scanned.message()});
+    if (!scanned.ok())
+      report.problem("Cannot scan %s: %s", shown.c_str(), scanned.message().c_str());
+  }
+}
+
 // A width that lands the mark column in other text would turn a letter of
-// every record into "*": such a run stops here, with nothing written. A
+// its records into "*": such a run stops here, with nothing written. A
 // dry run says what the FMS file holds at the width, in `summary`.
 bool width_fits(dos_services& dos, const offline_setup& setup, const fms_file& fms,
-                const char* width, bool dry_run, std::string& summary) {
+                const run_request& request, run_outcome& outcome, std::string& summary) {
   fms_shape shape;
-  if (!measure_fms_file(dos.inputs, setup, fms, dry_run, shape).ok()) return true;
-  char text[256];
+  if (!measure_fms_file(dos.inputs, setup, fms, request.dry_run, shape).ok()) return true;
+  char text[512];
   std::snprintf(text, sizeof text,
                 "%s holds %lld records of %d bytes, %lld bytes left over; %lld of its %lld "
                 "file records hold another mark than \" \" or \"*\"",
@@ -145,53 +208,69 @@ bool width_fits(dos_services& dos, const offline_setup& setup, const fms_file& f
                 static_cast<long long>(shape.file_records));
   summary = text;
   if (!width_misfits(shape, setup.record_length)) return true;
-  if (shape.looks_like != setup.record_length) {
-    dos.console.print("Width %s does not fit %s: its records look %d bytes long: width %d; "
-                      "nothing was written\n",
-                      width, setup.fms_path.c_str(), shape.looks_like,
-                      shape.looks_like - fms_width_offset);
-    return false;
-  }
-  dos.console.print("Width %s does not fit %s: its %lld bytes are not a whole number of %d-byte "
-                    "records, and only %lld of its %lld file records hold \" \" or \"*\" at "
-                    "byte 32; nothing was written\n",
-                    width, setup.fms_path.c_str(), static_cast<long long>(shape.length),
-                    setup.record_length, static_cast<long long>(shape.marked),
-                    static_cast<long long>(shape.file_records));
+  if (shape.looks_like != setup.record_length)
+    std::snprintf(text, sizeof text,
+                  "Width %s does not fit %s: its records look %d bytes long: width %d; nothing "
+                  "was written",
+                  request.width.c_str(), setup.fms_path.c_str(), shape.looks_like,
+                  shape.looks_like - fms_width_offset);
+  else
+    std::snprintf(text, sizeof text,
+                  "Width %s does not fit %s: its %lld bytes are not a whole number of %d-byte "
+                  "records, and only %lld of its %lld file records hold \" \" or \"*\" at byte "
+                  "32; nothing was written",
+                  request.width.c_str(), setup.fms_path.c_str(),
+                  static_cast<long long>(shape.length), setup.record_length,
+                  static_cast<long long>(shape.marked),
+                  static_cast<long long>(shape.file_records));
+  refuse(dos.console, outcome, text);
   return false;
+}
+
+// What the scan missed, for the offline phase; empty when it was whole.
+std::string scan_missed(const run_outcome& outcome) {
+  int failures = 0;
+  for (const run_outcome::entry& entry : outcome.entries) failures += !entry.failure.empty();
+  if (failures == 0 && outcome.lines_skipped == 0) return "";
+  std::string missed = std::to_string(failures) + " directory entries were not scanned whole";
+  if (outcome.lines_skipped > 0)
+    missed += " and " + std::to_string(outcome.lines_skipped) + " directory lines were skipped";
+  return missed;
 }
 
 // A record is marked offline only on the strength of a complete scan.
 // False when the width does not fit the FMS file.
-// `scan_missed` says what the scan missed, empty when it was whole.
-bool run_offline_phase(const run_request& request, const std::string& scan_missed,
-                       std::string& fms_summary,
-                       dos_services& dos, file_table& table, directory_list& list,
-                       run_report& report, monitoring_report& monitoring) {
+bool run_offline_phase(const run_request& request, dos_services& dos, file_table& table,
+                       directory_list& list, run_report& report, run_outcome& outcome) {
   const offline_setup setup = prepare_offline(dos.drives, request.fms_path.c_str(),
                                               request.macro_path.c_str(), request.record_length);
+  const std::string missed = scan_missed(outcome);
   // Opened once, for the width check and the pass.
-  fms_file fms = open_fms_file(setup, scan_missed.empty(), dos.inputs);
-  if (!width_fits(dos, setup, fms, request.width.c_str(), request.dry_run, fms_summary))
-    return false;
+  fms_file fms = open_fms_file(setup, missed.empty(), dos.inputs);
+  run_outcome::offline_phase phase;
+  phase.fms_path = setup.fms_path;
+  phase.entry_text = setup.entry_text;
+  if (!width_fits(dos, setup, fms, request, outcome, phase.fms_summary)) return false;
   dos.console.print("Getting offline files in %s... ", setup.fms_path.c_str());
-  offline_result result;
-  const char* pass = "only read";
-  if (!scan_missed.empty()) {
+  if (!missed.empty()) {
     report.problem("The offline pass did not run: %s, and no record may be marked offline for "
                    "files a scan missed; the files already marked offline are listed",
-                   scan_missed.c_str());
-    result = list_offline_files(setup, fms, dos.console, table, list, report);
+                   missed.c_str());
+    phase.counts = list_offline_files(setup, fms, dos.console, table, list, report);
+    phase.pass = "only read";
   } else {
-    result = offline_pass(setup, fms, dos.console, table, list, report);
-    pass = result.stopped ? "stopped" : "marked";
+    phase.counts = offline_pass(setup, fms, dos.console, table, list, report);
+    phase.pass = phase.counts.stopped ? "stopped" : "marked";
   }
-  monitoring.set_offline(setup.fms_path, pass, result.offline, result.replaced, result.deleted);
-  monitoring.add_entry(setup.entry_text, setup.entry_text, static_cast<int>(result.offline), "");
-  dos.console.print("%lld files offline\n", static_cast<long long>(result.offline));
+  const offline_result& counts = phase.counts;
+  dos.console.print("%lld files offline\n", static_cast<long long>(counts.offline));
   dos.console.print("%lld files replaced, %lld files deleted\n",
-                    static_cast<long long>(result.replaced),
-                    static_cast<long long>(result.deleted));
+                    static_cast<long long>(counts.replaced),
+                    static_cast<long long>(counts.deleted));
+  if (counts.left_out > 0)
+    report.problem("%lld offline files left out: the file table holds %d files",
+                   static_cast<long long>(counts.left_out), file_table_capacity);
+  outcome.offline = std::move(phase);
   return true;
 }
 
@@ -208,17 +287,21 @@ bool has_name(const configuration& config, const std::string& name, const char* 
 // The outputs replace their files together, or none does: a tabs file that
 // points into an old name index, or numbers that name lines of an old
 // directory list, would mislead the programs that read them.
-void replace_outputs_together(dos_outputs& outputs, run_report& report) {
+run_outcome::outputs_state replace_outputs_together(dos_outputs& outputs, run_report& report) {
   if (report.any_output_failed()) {
     outputs.discard_held();
     report.problem("No output file was replaced: they are replaced together or not at all");
-    return;
+    return run_outcome::outputs_state::none_replaced;
   }
-  for (const dos_status& failure : outputs.replace_held()) report.problem(failure);
+  const std::vector<dos_status> failures = outputs.replace_held();
+  for (const dos_status& failure : failures) report.problem(failure);
+  return failures.empty() ? run_outcome::outputs_state::replaced
+                          : run_outcome::outputs_state::some_not_replaced;
 }
 
-void write_outputs(const configuration& config, const file_table& table,
-                   const directory_list& list, dos_services& dos, run_report& report) {
+run_outcome::outputs_state write_outputs(const configuration& config, const file_table& table,
+                                         const directory_list& list, dos_services& dos,
+                                         run_report& report) {
   dos_console& console = dos.console;
   dos.outputs.hold();
   console.print("writing %s... ", config.index_file_name.c_str());
@@ -235,48 +318,86 @@ void write_outputs(const configuration& config, const file_table& table,
     write_tabs_file(tabs, config.tabs_file_name.c_str(), dos.outputs, report);
   else
     has_name(config, "", "tabs file", 1, report);
-  replace_outputs_together(dos.outputs, report);
+  return replace_outputs_together(dos.outputs, report);
 }
 
-// In every run, after its end, in the order of the configuration's lines,
-// whichever phase found them.
-void print_warnings(const configuration& config, const run_report& report,
-                    const std::string& fms_summary, bool dry_run, dos_services& dos) {
+// The phases, in their order, from a configuration read before the banner.
+void run_phases(const run_request& request, const configuration& config, dos_services& dos,
+                run_report& report, run_outcome& outcome) {
   dos_console& console = dos.console;
-  if (dry_run) console.print("Dry run: nothing was written\n");
-  if (dry_run && !fms_summary.empty()) console.print("%s\n", fms_summary.c_str());
-  for (const run_report::warning& warning : report.warnings_by_line())
-    console.print("Warning: %s line %d: %s\n", config.file_name.c_str(), warning.line,
-                  warning.text.c_str());
-  for (const std::string& warning : dos.search.naming_warnings())
-    console.print("Warning: %s\n", warning.c_str());
-  // DOS programs reach the files through a layer whose names are its own.
-  if (const int64_t aliases = dos.search.default_aliases_found(); aliases > 0)
-    console.print("Note: %lld names in the index are aliases of TARVOLIN's own scheme; a DOS "
-                  "program that reaches the files through Samba, dosemu2 or DOSBox sees that "
-                  "layer's names: set TARVOLIN_NAMES (or TARVOLIN_NAMES_L for drive L:) to "
-                  "samba, dosemu2 or dosbox\n",
-                  static_cast<long long>(aliases));
+  if (config.lines_skipped > 0)
+    report.problem("%d directory lines skipped: the directory table is full",
+                   config.lines_skipped);
+  outcome.lines_skipped = config.lines_skipped;
+  file_table table;
+  directory_list list;
+  collect_files(config, dos, table, list, report, outcome);
+  // The transcript keeps its line, but the names are sorted once, before
+  // the outputs: the offline look-up is hashed and needs no order.
+  console.print("Sorting %u files...\n", static_cast<unsigned>(table.count()));
+  if (request.offline_phase && !run_offline_phase(request, dos, table, list, report, outcome))
+    return;
+  console.print("Re-sorting %u files... ", static_cast<unsigned>(table.count()));
+  table.sort();
+  outcome.outputs = write_outputs(config, table, list, dos, report);
+  for (const std::string* name :
+       {&config.index_file_name, &config.dirlist_file_name, &config.tabs_file_name}) {
+    if (!name->empty()) outcome.output_names.push_back(*name);
+  }
+  outcome.files_in_table = table.count();
+  outcome.files_left_out = table.left_out();
 }
 
-// A run that ends with status 2 says what it left undone in one line, so
-// that the end of a log tells it.
-void print_incomplete(dos_console& console, const std::vector<std::string>& undone) {
-  std::string text;
-  for (const std::string& part : undone) text += (text.empty() ? "" : ", ") + part;
-  console.print("Incomplete: %s\n", text.empty() ? "see the messages above" : text.c_str());
+// What the phases found and warned about, once they are done.
+void take_findings(const run_report& report, const dos_search& search, run_outcome& outcome) {
+  outcome.problems = report.problems();
+  outcome.config_warnings = report.warnings_by_line();
+  outcome.config_warnings_not_kept = report.warnings_not_kept();
+  outcome.layer_warnings = search.naming_warnings();
+  outcome.layer_warnings_not_kept = search.naming_warnings_not_kept();
+  outcome.default_aliases = search.default_aliases_found();
 }
 
-// Reads the command line; -1 when a run is to follow, else the status of
-// a run that ends here (help, version, usage, a bad argument).
-int read_request(dos_services& dos, int argc, const char* const* argv, run_request& request) {
+// A whole run from its request: the configuration read first, so that the
+// report's place is judged against every file of the run before the
+// banner. False when the report may not be written at all.
+bool run_request_through(const run_request& request, dos_services& dos, run_outcome& outcome) {
+  dos_console& console = dos.console;
+  // The offline entry must still fit.
+  const int capacity = request.offline_phase ? dir_table_capacity - 1 : dir_table_capacity;
+  run_report report(console);
+  configuration config;
+  const dos_status read = read_config(dos.inputs, request.config_path.c_str(),
+                                      request.config_name, capacity, config, report);
+  if (!report_may_go_there(dos, request, files_of_the_run(request, config))) return false;
+  if (request.dry_run) dos.write_nothing();
+  console.print("%s", tarvolin_banner);
+  console.print("Reading config file %s...\n", request.config_name.c_str());
+  outcome.config_name = config.file_name;
+  if (!read.ok()) {
+    print_config_failure(console, request.config_name, read.message());
+    outcome.refusal = read.message();
+  } else {
+    run_phases(request, config, dos, report, outcome);
+  }
+  take_findings(report, dos.search, outcome);
+  if (outcome.refusal.empty()) print_closing_lines(outcome, console);
+  return true;
+}
+
+}  // namespace
+
+// Redirected, the console holds its text: the transcript is complete when
+// the run returns, whichever way it ends.
+int run_tarvolin(dos_services& dos, const dos_status& settings, int argc,
+                 const char* const* argv) {
+  const int64_t started_ms = dos_clock_ms();
+  const std::string started = dos_utc_time_text();
   command_line line;
   if (dos_status read = read_options(argc, argv, line); !read.ok()) {
     write_plain_error("tarvolin: " + read.message() + "\nTry 'tarvolin --help'.\n");
     return 1;
   }
-  request.report_to = line.report;
-  request.dry_run = line.dry_run;
   // For shells and scripts: plain LF line ends, unlike a run's transcript.
   if (line.help) {
     dos.console.write_plain(help_text);
@@ -286,134 +407,35 @@ int read_request(dos_services& dos, int argc, const char* const* argv, run_reque
     dos.console.write_plain(std::string(tarvolin_banner) + tarvolin_copyright);
     return 0;
   }
-  const std::vector<std::string>& arguments = line.arguments;
-  // Two or three arguments name an FMS file without its width or macro file.
-  if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3) {
-    dos.console.print("%s", usage_text);
-    return 1;
-  }
-  request.config_name = arguments[0];
-  if (!dos_path_argument(dos, arguments[0].c_str(), request.config_path)) return 1;
-  request.offline_phase = arguments.size() >= 4;
-  if (!request.offline_phase) return -1;
-  request.width = arguments[2];
-  if (!dos_path_argument(dos, arguments[1].c_str(), request.fms_path) ||
-      !dos_path_argument(dos, arguments[3].c_str(), request.macro_path))
-    return 1;
-  if (dos_status width = read_record_length(arguments[2].c_str(), request.record_length);
-      !width.ok()) {
-    dos.console.print("%s\n", width.message().c_str());
-    return 1;
-  }
-  return -1;
-}
-
-// What the scan missed, for the offline phase; empty when it was whole.
-std::string scan_missed(int scan_failures, int lines_skipped) {
-  if (scan_failures == 0 && lines_skipped == 0) return "";
-  std::string missed = std::to_string(scan_failures) + " directory entries were not scanned whole";
-  if (lines_skipped > 0)
-    missed += " and " + std::to_string(lines_skipped) + " directory lines were skipped";
-  return missed;
-}
-
-// The phases, in their order; the status of the run.
-int run_phases(const run_request& request, dos_services& dos, file_table& table,
-               run_report& report, monitoring_report& monitoring) {
-  dos_console& console = dos.console;
-  if (request.dry_run) {
-    dos.write_nothing();
-    monitoring.set_dry_run();
-  }
-  console.print("%s", tarvolin_banner);
-  console.print("Reading config file %s...\n", request.config_name.c_str());
-  configuration config;
-  // The offline entry must still fit.
-  const int capacity = request.offline_phase ? dir_table_capacity - 1 : dir_table_capacity;
-  if (dos_status read = read_config(dos.inputs, request.config_path.c_str(),
-                                    request.config_name, capacity, config, report);
-      !read.ok()) {
-    console.print("%s", read.message().c_str());
-    return 1;
-  }
-
-  // What was left undone, for the line that sums it up.
-  std::vector<std::string> undone;
-  directory_list list;
-  const int scan_failures = collect_files(config, dos, table, list, report, monitoring);
-  if (scan_failures > 0)
-    undone.push_back(std::to_string(scan_failures) + " directory entries not scanned whole");
-  if (config.lines_skipped > 0)
-    undone.push_back(std::to_string(config.lines_skipped) + " directory lines skipped");
-  const int64_t left_out_by_scan = table.left_out();
-  // The transcript keeps its line, but the names are sorted once, before
-  // the outputs: the offline look-up is hashed and needs no order.
-  console.print("Sorting %u files...\n", static_cast<unsigned>(table.count()));
-  std::string fms_summary;
-  if (request.offline_phase) {
-    const bool was_incomplete = report.incomplete();
-    const std::string missed = scan_missed(scan_failures, config.lines_skipped);
-    if (!run_offline_phase(request, missed, fms_summary, dos, table, list, report, monitoring))
-      return 1;
-    if (!missed.empty())
-      undone.push_back("the FMS file only read");
-    else if (report.incomplete() && !was_incomplete)
-      undone.push_back("the offline pass not complete");
-  }
-  console.print("Re-sorting %u files... ", static_cast<unsigned>(table.count()));
-  table.sort();
-  const bool incomplete_before_outputs = report.incomplete();
-  write_outputs(config, table, list, dos, report);
-  for (const std::string* name :
-       {&config.index_file_name, &config.dirlist_file_name, &config.tabs_file_name}) {
-    if (!name->empty()) monitoring.add_output(*name);
-  }
-  if (report.any_output_failed())
-    undone.push_back("no output file replaced");
-  else if (report.incomplete() && !incomplete_before_outputs)
-    undone.push_back("not every output file replaced whole");
-
-  // The scan reported its own; these are offline files.
-  if (table.left_out() > left_out_by_scan)
-    report.problem("%lld offline files left out: the file table holds %d files",
-                   static_cast<long long>(table.left_out() - left_out_by_scan),
-                   file_table_capacity);
-  if (table.left_out() > 0) undone.push_back(std::to_string(table.left_out()) + " files left out");
-  if (report.incomplete()) print_incomplete(console, undone);
-  console.print("TARVOLIN done!\n");
-  print_warnings(config, report, fms_summary, request.dry_run, dos);
-  return report.incomplete() ? 2 : 0;
-}
-
-}  // namespace
-
-// Redirected, the console holds its text: the transcript is complete when
-// the run returns, whichever way it ends.
-int run_tarvolin(dos_services& dos, int argc, const char* const* argv) {
   run_request request;
-  int status = read_request(dos, argc, argv, request);
-  // Kept only when asked for: a run without it pays nothing for it.
-  monitoring_report monitoring(dos, argc, argv, !request.report_to.empty());
-  file_table table;
-  run_report report(dos.console);
-  if (status < 0) status = run_phases(request, dos, table, report, monitoring);
-  const std::string& report_to = request.report_to;
+  request.report_to = line.report;
+  request.dry_run = line.dry_run;
+  run_outcome outcome;
+  outcome.dry_run = line.dry_run;
+  bool reported = !request.report_to.empty();
+  if (!settings.ok()) {
+    if (!report_may_go_there(dos, request, {})) return 1;
+    refuse(dos.console, outcome, settings.message());
+  } else if (!read_arguments(dos, line.arguments, request, outcome)) {
+    if (!report_may_go_there(dos, request, {})) return 1;
+  } else if (!run_request_through(request, dos, outcome)) {
+    return 1;
+  }
   dos.console.flush();
   // Told where it can still be read; the run itself was done.
   if (const dos_status failure = dos.console.failure(); !failure.ok()) {
+    outcome.transcript_failure = failure.message();
     write_plain_error("tarvolin: the transcript could not be written: " + failure.message() +
                       "\n");
-    if (status == 0) status = 2;
   }
-  // Asked for, the report is written by a dry run too.
-  if (!report_to.empty()) {
-    dos.write_nothing(false);
-    monitoring.take_run(table, report);
-    if (const dos_status written = monitoring.write(report_to, status); !written.ok()) {
-      write_plain_error("tarvolin: the report " + report_to + " could not be written: " +
-                        written.message() + "\n");
-      if (status == 0) status = 2;
-    }
+  int status = exit_status(outcome);
+  if (!reported) return status;
+  const report_context context{argc, argv, started, started_ms, status};
+  const std::string text = render_report(outcome, dos, context);
+  if (const dos_status written = write_report(dos, request.report_to, text); !written.ok()) {
+    write_plain_error("tarvolin: the report " + request.report_to + " could not be written: " +
+                      written.message() + "\n");
+    if (status == 0) status = 2;
   }
   return status;
 }

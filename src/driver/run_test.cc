@@ -302,7 +302,10 @@ TEST(Program, ACommandLineErrorSaysWhatAndWhereHelpIs) {
       {{"--HELP"}, "unknown or ambiguous option --HELP"},
       {{"FILES.CFG", "-x"}, "unknown option -x"},
       {{"-nq", "FILES.CFG"}, "unknown option -q"},
-      {{"FILES.CFG", "--report"}, "option --report needs a value"},
+      {{"FILES.CFG", "--report"}, "option --report needs a value: --report=FILE"},
+      // The configuration is never taken for the report's file.
+      {{"--report", "FILES.CFG"}, "option --report needs a value: --report=FILE"},
+      {{"FILES.CFG", "--report="}, "option --report needs a value: --report=FILE"},
       {{"--re=x", "--=y"}, "unknown or ambiguous option --"},
   };
   for (const row& r : rows) {

@@ -86,7 +86,7 @@ char new_mark(const char* record, bool online) {
 // Listed under the offline entry.
 void count_offline(fms_pass& pass, std::string_view name) {
   ++pass.result.offline;
-  pass.table.append(name, pass.result.number);
+  if (!pass.table.append(name, pass.result.number)) ++pass.result.left_out;
 }
 
 std::string seconds_text(int ms) {
@@ -323,8 +323,10 @@ offline_result visit_fms_file(const offline_setup& setup, pass_kind kind, fms_fi
   report_marks_elsewhere(pass);
   // The file keeps its first error, which is reported already when the
   // pass stopped.
-  if (dos_status closed = file.close(); !closed.ok() && completed)
+  if (dos_status closed = file.close(); !closed.ok() && completed) {
     report.problem("Cannot close %s: %s", path, closed.message().c_str());
+    pass.result.stopped = true;
+  }
   return pass.result;
 }
 

@@ -83,7 +83,8 @@ struct offline_result {
   int64_t offline = 0;
   int64_t replaced = 0;
   int64_t deleted = 0;
-  bool stopped = false;  // the pass did not get through the file
+  int64_t left_out = 0;  // offline files the full table could not take
+  bool stopped = false;  // the pass did not get through the file, or close it
 };
 
 // Appends the offline entry to the directory list, marks and unmarks FMS

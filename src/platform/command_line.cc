@@ -26,6 +26,13 @@ std::string option_text(const std::vector<dos_option>& options, int id) {
   return std::string("-") + static_cast<char>(id);
 }
 
+bool takes_attached_value(const std::vector<dos_option>& options, int id) {
+  for (const dos_option& option : options) {
+    if (option.id == id) return option.takes_value && option.attached;
+  }
+  return false;
+}
+
 }  // namespace
 
 dos_status read_command_line(int argc, const char* const* argv,
@@ -49,7 +56,9 @@ dos_status read_command_line(int argc, const char* const* argv,
   std::string short_options = "-:";
   std::vector<option> long_options;
   for (const dos_option& known : options) {
-    const int has_arg = known.takes_value ? required_argument : no_argument;
+    const int has_arg = !known.takes_value ? no_argument
+                        : known.attached   ? optional_argument
+                                           : required_argument;
     if (known.letter != 0) {
       short_options += known.letter;
       if (known.takes_value) short_options += ':';
@@ -81,6 +90,9 @@ dos_status read_command_line(int argc, const char* const* argv,
                             std::string(given).substr(0, std::string(given).find('=')));
     } else if (id == ':') {
       return dos_status::invalid("option " + option_text(options, optopt) + " needs a value");
+    } else if (takes_attached_value(options, id) && (optarg == nullptr || *optarg == '\0')) {
+      const std::string name = option_text(options, id);
+      return dos_status::invalid("option " + name + " needs a value: " + name + "=FILE");
     } else {
       line.options.push_back({id, optarg != nullptr ? optarg : ""});
     }

@@ -38,30 +38,31 @@ bool is_control(char c) {
 }  // namespace
 
 // The host speaks UTF-8: a byte of the page above 127 is shown as its
-// character. A log has no use for the bell, and a control byte that no line
-// end holds (only a name can bring one) is "?" there, so that grep and the
-// journal take the log for text.
-std::string dos_console::host_text(const char* text, size_t size) const {
+// character. A control byte that no line end holds (only a name can bring
+// one) is "?", so that a name cannot drive a terminal, and grep and the
+// journal take a log for text.
+std::string dos_console::host_text(const char* text, size_t size, bool utf8) const {
   std::string shown;
   shown.reserve(size);
-  for (const char* c = text; c < text + size; ++c) {
-    if (is_terminal_ || !is_control(*c)) shown += *c;
-    else if (*c != '\a') shown += '?';
-  }
-  return page_.to_utf8(shown);
+  for (const char* c = text; c < text + size; ++c) shown += is_control(*c) ? '?' : *c;
+  return utf8 ? shown : page_.to_utf8(shown);
 }
+
+void dos_console::write(const char* text, size_t size) { put(text, size, false); }
+
+void dos_console::write_utf8(const char* text, size_t size) { put(text, size, false, true); }
 
 // On a terminal one write per message, so that a message without a newline
 // (a prompt, the spinner) shows at once. The count of bytes held grows only
 // once they are in place, so a stop signal never writes a byte not yet set.
-void dos_console::write(const char* text, size_t size) {
+void dos_console::put(const char* text, size_t size, bool own, bool utf8) {
   if (size == 0) return;
-  const bool as_is = std::none_of(text, text + size, [this](char c) {
-    return static_cast<unsigned char>(c) >= 0x80 || (!is_terminal_ && is_control(c));
+  const bool as_is = own || std::none_of(text, text + size, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || is_control(c);
   });
   std::string shown;
   if (!as_is) {
-    shown = host_text(text, size);
+    shown = host_text(text, size, utf8);
     if (shown.empty()) return;
     text = shown.data();
     size = shown.size();

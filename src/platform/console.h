@@ -21,16 +21,22 @@ class dos_console {
 
   // On a terminal each print is shown at once; redirected (a file, a pipe)
   // the text is held until the buffer fills, flush() is called or the
-  // console ends, the bell is left out and any other control byte but a
-  // line end is "?".
+  // console ends. Any control byte but a line end is "?", on a terminal
+  // too: only a name or a record can bring one, and it must not drive the
+  // terminal.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Text as it stands, no formatting: the same as print("%s") of it.
   void write(const char* text, size_t size);
+  // Text in the host's UTF-8 (host names), not the page's; control bytes
+  // are "?" as above.
+  void write_utf8(const char* text, size_t size);
   // What a terminal shows for the moment and a log has no use for (the
-  // spinner): written only when standard output is a terminal.
+  // spinner, the bell): the program's own bytes, written as they are, and
+  // only when standard output is a terminal.
   void show_progress(const char* text, size_t size) {
-    if (is_terminal_) write(text, size);
+    if (is_terminal_) put(text, size, true);
   }
+  void ring_bell() { show_progress("\a", 1); }
   // Whether show_progress shows anything, for progress that costs to make.
   bool shows_progress() const { return is_terminal_; }
   // Whether the text so far ends a line.
@@ -55,7 +61,10 @@ class dos_console {
 
  private:
   // DOS text as the console shows it on the host.
-  std::string host_text(const char* text, size_t size) const;
+  std::string host_text(const char* text, size_t size, bool utf8) const;
+  // `own`: the program's control bytes, not a name's; `utf8`: text the
+  // host's already.
+  void put(const char* text, size_t size, bool own, bool utf8 = false);
 
   int handle_;
   bool is_terminal_;

@@ -100,8 +100,21 @@ TEST(Console, OnATerminalEachPrintShowsAtOnce) {
   EXPECT_EQ(terminal.read(41), "Getting offline files in T:\\FILES.FMS... ");
   console.show_progress("|\b", 2);
   EXPECT_EQ(terminal.read(2), "|\b");
-  console.print("%d files offline\n\a", 0);
+  console.print("%d files offline\n", 0);
+  console.ring_bell();
   EXPECT_EQ(terminal.read(18), "0 files offline\r\n\a");
+}
+
+// A record or a name cannot drive the terminal: its control bytes are "?"
+// there too, and only the program's own spinner and bell go out as they are.
+TEST(Console, OnATerminalANamesControlBytesAreQuestionMarks) {
+  pseudo_terminal terminal;
+  if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal";
+  const dos_code_page page = page_437();
+  dos_console console(terminal.handle(), page);
+  console.print("File deleted:  %12.12s\n", "\x1b[2J\x1b[H\a\b.ZIP");
+  console.show_progress("-\b", 2);
+  EXPECT_EQ(terminal.read(31), "File deleted:  ?[2J?[H??.ZI\r\n-\b");
 }
 
 // A log gets what the terminal would show less the spinner and the bell,
@@ -113,11 +126,13 @@ TEST(Console, RedirectedTheSpinnerAndTheBellAreLeftOut) {
   dos.show_progress("|\b", 2);
   dos.print("File deleted:  %12.12s\n", "GAME.ZIP");
   dos.show_progress("/\b", 2);
-  dos.print("\a");
-  dos.print("not found!\a\n\a\b");
+  dos.ring_bell();
+  dos.print("not found!");
+  dos.ring_bell();
+  dos.print("\n\a\b");
   EXPECT_EQ(drive.console_output(),
             "Getting offline files in T:\\FILES.FMS... File deleted:      "
-            "GAME.ZIP\r\nnot found!\r\n?");
+            "GAME.ZIP\r\nnot found!\r\n??");
   EXPECT_TRUE(dos.failure().ok());
 }
 
@@ -131,7 +146,7 @@ TEST(Console, ShowsThePagesCharactersInUtf8) {
   };
   const row rows[] = {
       {"in a log", false, "File deleted:  \xc3\x9c" "BUNG?.ZIP\r\n"},
-      {"on a terminal", true, "File deleted:  \xc3\x9c" "BUNG\x01.ZIP\r\n"},
+      {"on a terminal", true, "File deleted:  \xc3\x9c" "BUNG?.ZIP\r\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.title);

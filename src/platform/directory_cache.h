@@ -70,13 +70,19 @@ class directory_cache {
   // Drops the listings of the directory that holds `host_path`, which a new
   // file changes.
   void forget_parent_of(const std::string& host_path);
-  // One line for each file a drive's layer cannot give a name of its own.
+  // One line, in UTF-8, for each file a drive's layer cannot give a name of
+  // its own or that is no file of its folder: at most 100 of each kind,
+  // the rest counted.
   const std::vector<std::string>& naming_warnings() const { return naming_warnings_; }
+  int64_t warnings_not_kept() const;
 
  private:
   using key = std::pair<std::string, int>;  // the folder, and its naming
   static key key_of(const std::string& host_dir, const dos_naming& naming);
   const dos_code_page& page_;
   std::map<key, dos_listing> listings_;
+  enum class warning_kind { unnamed, not_listed };
+  void warn(warning_kind kind, std::string text);
   std::vector<std::string> naming_warnings_;
+  int64_t of_kind_[2] = {};
 };

@@ -12,6 +12,8 @@
 
 #include <utf8proc.h>
 
+#include <cstdio>
+
 #include "name_slots.h"
 #include "platform/code_page.h"
 #include "platform/names.h"
@@ -365,4 +367,24 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
            std::vector<std::string_view>(host_names.begin(), host_names.end()), page))
     names.emplace_back(name.view());
   return names;
+}
+
+std::string host_name_text(std::string_view host_name) {
+  std::string text;
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(host_name.data());
+  for (size_t at = 0; at < host_name.size();) {
+    utf8proc_int32_t character;
+    const utf8proc_ssize_t length = utf8proc_iterate(
+        bytes + at, static_cast<utf8proc_ssize_t>(host_name.size() - at), &character);
+    if (length > 0) {
+      text.append(host_name.substr(at, static_cast<size_t>(length)));
+      at += static_cast<size_t>(length);
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", bytes[at]);
+    text += escaped;
+    ++at;
+  }
+  return text;
 }

@@ -34,6 +34,9 @@ bool equal_but_for_ascii_case(std::string_view a, std::string_view b);
 
 // Valid UTF-8 that holds a character above 127.
 bool is_utf8_beyond_ascii(std::string_view text);
+// A host name as a message shows it, in UTF-8: a byte that is not part of
+// valid UTF-8 as "\xNN".
+std::string host_name_text(std::string_view host_name);
 
 // DOS text upper-cased through the code page.
 std::string upper_case_in(std::string_view dos_text, const dos_code_page& page);

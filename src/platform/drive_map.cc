@@ -79,9 +79,13 @@ dos_status read_naming(const std::string& text, dos_naming& naming) {
       "the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, dosbox or tarvolin");
 }
 
+// Reads on past a setting that fails, so that the run it stops can still
+// write its report where the other drives lead; the first failure is the
+// one given. A drive whose variable fails has no root.
 dos_status read_drive_map(dos_drive_map& map) {
+  dos_status first;
   for (auto read : {read_code_page, read_namings, read_working_directory}) {
-    if (dos_status status = read(map); !status.ok()) return status;
+    if (dos_status status = read(map); !status.ok() && first.ok()) first = status;
   }
   for (int drive = 0; drive < 26; ++drive) {
     std::string variable = "TARVOLIN_DRIVE_";
@@ -96,11 +100,16 @@ dos_status read_drive_map(dos_drive_map& map) {
     map.set_empty[drive] = *value == '\0';
     std::string folder;
     const dos_status found = *value != '\0' ? walk_to_folder(value, folder) : dos_status();
-    if (!found.ok())
-      return dos_status::invalid(variable + " is \"" + value + "\"" +
-                                 (found.message().empty() ? ", which is not an existing directory"
-                                                          : ": " + found.message()));
+    if (!found.ok()) {
+      map.host_root[drive].clear();
+      if (first.ok())
+        first = dos_status::invalid(variable + " is \"" + value + "\"" +
+                                    (found.message().empty()
+                                         ? ", which is not an existing directory"
+                                         : ": " + found.message()));
+      continue;
+    }
     map.walked_root[drive] = folder;
   }
-  return {};
+  return first;
 }

@@ -85,6 +85,52 @@ bool dos_inputs::exists(const char* path) {
   return drives_.resolve(path, host).ok() && lstat(host.c_str(), &status) == 0;
 }
 
+bool dos_place::same_as(const dos_place& other) const {
+  if (what != kind::absent && other.what != kind::absent)
+    return device == other.device && inode == other.inode;
+  return folder_device == other.folder_device && folder_inode == other.folder_inode &&
+         name == other.name;
+}
+
+namespace {
+
+dos_place::kind kind_of(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return dos_place::kind::file;
+  if (S_ISFIFO(status.st_mode)) return dos_place::kind::pipe;
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return dos_place::kind::device;
+  return S_ISDIR(status.st_mode) ? dos_place::kind::folder : dos_place::kind::other;
+}
+
+}  // namespace
+
+dos_status dos_inputs::look_at(const char* path, size_t head_size, dos_place& place) {
+  place = {};
+  std::string host;
+  if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
+  walked_path walked;
+  if (dos_status status = walk_host_path(host, walked); !status.ok()) return status;
+  struct stat folder;
+  if (fstat(walked.folder, &folder) != 0) return host_failure(errno);
+  place.folder_device = static_cast<uint64_t>(folder.st_dev);
+  place.folder_inode = static_cast<uint64_t>(folder.st_ino);
+  place.name = walked.name;
+  if (!walked.found) return {};
+  place.what = kind_of(walked.status);
+  place.device = static_cast<uint64_t>(walked.status.st_dev);
+  place.inode = static_cast<uint64_t>(walked.status.st_ino);
+  if (place.what != dos_place::kind::file) return {};
+  const int handle = openat(walked.folder, walked.name.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (handle < 0) return host_failure(errno);
+  place.head.resize(head_size);
+  const ssize_t got = pread(handle, place.head.data(), head_size, 0);
+  const int error = got < 0 ? errno : 0;
+  ::close(handle);
+  if (error != 0) return host_failure(error);
+  place.head.resize(static_cast<size_t>(got));
+  return {};
+}
+
 dos_status dos_inputs::file_size(const char* path, int64_t& size) {
   std::string host;
   struct stat status;

@@ -14,6 +14,24 @@
 
 class dos_drives;
 
+// What a path names on the host, for a file that may be written there:
+// whether anything is there and what, a file's first bytes, and the place
+// itself, so that two paths that name one place tell so.
+struct dos_place {
+  enum class kind { absent, file, pipe, device, folder, other };
+  kind what = kind::absent;
+  std::string head;  // a file's first bytes
+  // The folder that holds the name and the name in it, on the host; and
+  // what is there, when anything is.
+  uint64_t folder_device = 0;
+  uint64_t folder_inode = 0;
+  std::string name;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  bool same_as(const dos_place& other) const;
+};
+
 class dos_inputs {
  public:
   dos_inputs(dos_drives& drives, const dos_code_page& page);
@@ -26,6 +44,9 @@ class dos_inputs {
   // True when the path names something on the host: a file, a folder, a
   // device.
   bool exists(const char* path);
+  // Looks at what the path names, walked as an open walks it, reading at
+  // most `head_size` bytes of a file; fails when the path cannot be walked.
+  dos_status look_at(const char* path, size_t head_size, dos_place& place);
   // The size of the file at the path.
   dos_status file_size(const char* path, int64_t& size);
   // Makes an existing file an input of the run without opening it.

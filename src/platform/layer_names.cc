@@ -275,7 +275,8 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
     case dos_layer::samba: {
       std::string name = samba_name(host, naming.prefix);
       if (name.empty()) why = "Samba does not show a name that is not UTF-8";
-      else if (is_device_base(name)) why = "Samba shows it as " + name + ", which opens a DOS device";
+      else if (is_device_base(name))
+        why = "Samba shows it as " + page.to_utf8(name) + ", which opens a DOS device";
       return name;
     }
     case dos_layer::dosemu2: {
@@ -327,10 +328,10 @@ std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& 
     auto [first, added] = first_of.emplace(name, i);
     const std::string_view before = host_names[first->second];
     if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_ascii_case(host, before)) {
-      why = "dosemu2 hides it behind \"" + std::string(before) + "\", equal but for case";
+      why = "dosemu2 hides it behind \"" + host_name_text(before) + "\", equal but for case";
       name = own_name(i).view();
     } else if (!added) {
-      why = "it shows as " + name + ", as \"" + std::string(before) +
+      why = "it shows as " + page.to_utf8(name) + ", as \"" + host_name_text(before) +
             "\" does, and that name opens only one of them";
     }
     names[i] = short_name(name);

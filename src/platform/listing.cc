@@ -126,9 +126,10 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
       dos_status refused;
       const entry_kind kind = kind_of(directory, *found_entry, host_dir, refused);
       if (!refused.ok())
-        naming_warnings_.push_back(std::string("drive ") + drive_letter + ": \"" +
-                                   std::string(name) + "\" in " + host_dir +
-                                   " is not listed: " + refused.message());
+        warn(warning_kind::not_listed, std::string("drive ") + drive_letter + ": \"" +
+                                           host_name_text(name) + "\" in " +
+                                           host_name_text(host_dir) + " is not listed: " +
+                                           host_name_text(refused.message()));
       entry.ordinary = kind == entry_kind::ordinary;
       entry.folder = kind == entry_kind::folder;
       entry.hidden = name[0] == '.';
@@ -143,9 +144,9 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
   std::vector<naming_note> notes;
   const std::vector<short_name> dos_names = assign_layer_names(host_names, page_, naming, notes);
   for (const naming_note& note : notes)
-    naming_warnings_.push_back(std::string("drive ") + drive_letter + ": \"" +
-                               std::string(host_names[note.index]) + "\" in " + host_dir + ": " +
-                               note.why);
+    warn(warning_kind::unnamed, std::string("drive ") + drive_letter + ": \"" +
+                                    host_name_text(host_names[note.index]) + "\" in " +
+                                    host_name_text(host_dir) + ": " + note.why);
   // Room for the DOS names behind the host names, and a search order.
   text.reserve(text.size() + entries.size() * 13);
   result.search_order.reserve(entries.size());
@@ -166,6 +167,16 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
   }
   sort_by_dos_name(result.search_order, result);
   return result;
+}
+
+void directory_cache::warn(warning_kind kind, std::string text) {
+  if (++of_kind_[static_cast<int>(kind)] <= 100) naming_warnings_.push_back(std::move(text));
+}
+
+int64_t directory_cache::warnings_not_kept() const {
+  int64_t more = 0;
+  for (int64_t count : of_kind_) more += count > 100 ? count - 100 : 0;
+  return more;
 }
 
 const dos_listing* directory_cache::listed(const std::string& host_dir,

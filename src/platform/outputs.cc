@@ -217,6 +217,16 @@ dos_status dos_outputs::open_replacing(const char* path, std::unique_ptr<walked_
 // judged on the way are the links followed.
 dos_status dos_outputs::create(const char* path, dos_file_mode mode,
                                std::unique_ptr<dos_output_file>& file) {
+  return create_as(path, mode, writes_nothing_, file);
+}
+
+dos_status dos_outputs::create_always(const char* path, dos_file_mode mode,
+                                      std::unique_ptr<dos_output_file>& file) {
+  return create_as(path, mode, false, file);
+}
+
+dos_status dos_outputs::create_as(const char* path, dos_file_mode mode, bool writes_nothing,
+                                  std::unique_ptr<dos_output_file>& file) {
   std::string host;
   if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   listings_.forget_parent_of(host);
@@ -233,7 +243,7 @@ dos_status dos_outputs::create(const char* path, dos_file_mode mode,
   if (dos_status refused = refusal(path, host, *place, existing); !refused.ok()) return refused;
   // Checked as a run checks it, but neither made nor opened: even opening
   // a pipe would end its reader's input.
-  if (writes_nothing_) {
+  if (writes_nothing) {
     file = std::make_unique<dos_output_file>(-1, mode);
     return {};
   }

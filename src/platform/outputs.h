@@ -29,6 +29,9 @@ class dos_outputs {
   // be written, a link not followed), not found or an I/O error when the
   // file cannot be created.
   dos_status create(const char* path, dos_file_mode mode, std::unique_ptr<dos_output_file>& file);
+  // The same, and made in a dry run too: for the run's own report.
+  dos_status create_always(const char* path, dos_file_mode mode,
+                           std::unique_ptr<dos_output_file>& file);
 
   // From here on an output that is closed whole waits, written and synced,
   // as its hidden file: replace_held() then renames them all, one after
@@ -47,6 +50,8 @@ class dos_outputs {
   // what is there, or null).
   dos_status refusal(const char* path, const std::string& host, const walked_path& place,
                      const struct stat* existing) const;
+  dos_status create_as(const char* path, dos_file_mode mode, bool writes_nothing,
+                       std::unique_ptr<dos_output_file>& file);
   dos_status open_replacing(const char* path, std::unique_ptr<walked_path> place,
                             const struct stat* existing, dos_file_mode mode,
                             std::unique_ptr<dos_output_file>& file);

@@ -21,6 +21,8 @@ const std::vector<std::string>& dos_search::naming_warnings() const {
   return listings_.naming_warnings();
 }
 
+int64_t dos_search::naming_warnings_not_kept() const { return listings_.warnings_not_kept(); }
+
 // The listing keeps the ordinary files in DOS-name order already, so a
 // search only filters.
 bool dos_search::find_first(const char* spec, dos_find& find) {

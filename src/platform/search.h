@@ -57,9 +57,11 @@ class dos_search {
   // when the folder cannot be read.
   dos_status list_folder(const char* spec, std::vector<dos_folder_entry>& entries);
 
-  // What the run met that a drive's layer cannot name: a line for each
-  // file, naming the drive, the host name and why.
+  // What the run met that a drive's layer cannot name or that is no file of
+  // its folder: a line in UTF-8 for each file, naming the drive, the host
+  // name and why; at most 100 of a kind, the rest counted.
   const std::vector<std::string>& naming_warnings() const;
+  int64_t naming_warnings_not_kept() const;
   // How many names searches returned that are aliases of TARVOLIN's own
   // scheme, on drives whose naming no variable chose.
   int64_t default_aliases_found() const { return default_aliases_found_; }
