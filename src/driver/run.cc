@@ -348,6 +348,19 @@ void run_phases(const run_request& request, const configuration& config, dos_ser
   outcome.files_left_out = table.left_out();
 }
 
+// Two runs never interleave their outputs or their marks; a dry run
+// writes nothing, so it holds nothing.
+dos_status hold_for_the_run(const run_request& request, const configuration& config,
+                            dos_services& dos) {
+  if (request.dry_run) return {};
+  std::vector<std::string> outputs;
+  for (const std::string* name :
+       {&config.index_file_name, &config.dirlist_file_name, &config.tabs_file_name}) {
+    if (!name->empty()) outputs.push_back(*name);
+  }
+  return dos.run_lock.hold(outputs, request.offline_phase ? request.fms_path : "", dos.console);
+}
+
 // What the phases found and warned about, once they are done.
 void take_findings(const run_report& report, const dos_search& search, run_outcome& outcome) {
   outcome.problems = report.problems();
@@ -377,6 +390,8 @@ bool run_request_through(const run_request& request, dos_services& dos, run_outc
   if (!read.ok()) {
     print_config_failure(console, request.config_name, read.message());
     outcome.refusal = read.message();
+  } else if (dos_status held = hold_for_the_run(request, config, dos); !held.ok()) {
+    refuse(console, outcome, held.message());
   } else {
     run_phases(request, config, dos, report, outcome);
   }

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -344,6 +346,88 @@ TEST(Safety, AnotherUsersLinkInAListedFolderIsNoFileOfIt) {
         << console;
   }
   EXPECT_EQ(drive.read_file("OUT.IDX"), "A.ZIP          1\r\nMINE.ZIP       1\r\n");
+}
+
+// Two runs at once, a cron run and one by hand with configurations of
+// their own on the same outputs and FMS file: each set of outputs is
+// wholly one run's, and the marks of one never meet the other's.
+TEST(Safety, TwoRunsAtOnceNeverMixTheirOutputs) {
+  temp_drive drive;
+  for (int i = 0; i < 30; ++i) drive.write_file("ONE/F" + std::to_string(i) + ".ZIP", "");
+  for (int i = 0; i < 3; ++i) drive.write_file("TWO/G" + std::to_string(i) + ".ZIP", "");
+  drive.write_file("ONE.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\one\\*.*\nt:\\one\\*.zip\n");
+  drive.write_file("TWO.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\two\\*.*\n");
+  const std::string fms = fms_record("F1.ZIP", ' ') + fms_record("G1.ZIP", ' ');
+  auto outputs = [&drive] {
+    return drive.read_file("OUT.IDX") + "|" + drive.read_file("OUT.DIR") + "|" +
+           drive.read_file("OUTT.IDX");
+  };
+  // Each run's outputs, alone.
+  std::string alone[2];
+  for (int run = 0; run < 2; ++run) {
+    drive.write_file("FILES.FMS", fms);
+    ASSERT_EQ(run_program({run == 0 ? "ONE.CFG" : "TWO.CFG", "FILES.FMS", "10", "OFF.MAC"},
+                          on_drive(drive)).status, 0);
+    alone[run] = outputs();
+  }
+  for (int pair = 0; pair < 40; ++pair) {
+    SCOPED_TRACE(pair);
+    drive.write_file("FILES.FMS", fms);
+    program_process one({"ONE.CFG", "FILES.FMS", "10", "OFF.MAC"}, on_drive(drive));
+    program_process two({"TWO.CFG", "FILES.FMS", "10", "OFF.MAC"}, on_drive(drive));
+    const int one_status = one.wait();
+    const int two_status = two.wait();
+    ASSERT_TRUE(WIFEXITED(one_status) && WEXITSTATUS(one_status) == 0) << one.output();
+    ASSERT_TRUE(WIFEXITED(two_status) && WEXITSTATUS(two_status) == 0) << two.output();
+    const std::string written = outputs();
+    EXPECT_TRUE(written == alone[0] || written == alone[1]) << written;
+    // The marks are the last run's too: it unmarked what the first marked.
+    const bool one_last = written == alone[0];
+    const std::string marked = drive.read_file("FILES.FMS");
+    EXPECT_EQ(marked[fms_mark_offset], one_last ? ' ' : '*');
+    EXPECT_EQ(marked[48 + fms_mark_offset], one_last ? '*' : ' ');
+  }
+}
+
+// Another run holds the outputs' folder: the run says so once, waits, and
+// stops with status 1 before it writes anything; one that lets go in time
+// is followed by the whole run.
+TEST(Safety, ARunWaitsForAnotherThatHoldsItsFiles) {
+  for (bool let_go : {false, true}) {
+    SCOPED_TRACE(let_go ? "let go in time" : "held too long");
+    temp_drive drive;
+    make_area(drive, plain_config);
+    drive.dos().run_lock.wait_ms = 1000;
+    const int folder = open(drive.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::thread letting_go;
+    if (let_go)
+      letting_go = std::thread([folder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(folder);
+      });
+
+    const int status = run_on_drive(drive, {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"});
+
+    if (let_go) letting_go.join();
+    else close(folder);
+    const std::string console = drive.console_output();
+    EXPECT_NE(console.find("Reading config file FILES.CFG...\r\nWaiting at most 1 seconds for "
+                           "another run of TARVOLIN, which holds T:\\\r\n"),
+              std::string::npos)
+        << console;
+    if (let_go) {
+      EXPECT_EQ(status, 0) << console;
+      EXPECT_NE(drive.read_file("OUT.IDX"), old_index);
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(console.ends_with("Another run of TARVOLIN held T:\\ for 1 seconds; nothing was "
+                                  "written\r\n"))
+        << console;
+    expect_old_outputs(drive);
+    EXPECT_EQ(drive.read_file("FILES.FMS"), fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' '));
+  }
 }
 
 // Another program shortens the FMS file while the pass marks (a "pack" of

@@ -17,6 +17,7 @@
 #include "platform/names.h"
 #include "platform/outputs.h"
 #include "platform/process.h"
+#include "platform/run_lock.h"
 #include "platform/search.h"
 #include "platform/status.h"
 
@@ -47,5 +48,6 @@ struct dos_services {
   dos_search search;
   dos_inputs inputs;
   dos_outputs outputs;
+  dos_run_lock run_lock;
   dos_process process;
 };

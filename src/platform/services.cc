@@ -23,6 +23,7 @@ dos_services::dos_services(const dos_drive_map& map, int console_handle)
       search(drives, *listings, code_page),
       inputs(drives, code_page),
       outputs(drives, inputs, *listings),
+      run_lock(drives),
       process(console) {}
 
 dos_services::~dos_services() = default;
