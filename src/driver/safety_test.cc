@@ -498,6 +498,59 @@ TEST(Safety, APipeThatNobodyReadsFailsAtOnce) {
 
 // A device would be read for ever; it is refused as a file that cannot be
 // opened.
+// A pipe another user planted and holds open without reading, its buffer
+// full: a write that takes no byte for 10 seconds ends with a message, and
+// the run goes on to its end, as an output and as the report alike.
+TEST(Safety, APipeThatTakesNoByteEndsItsWrite) {
+  struct row {
+    const char* title;
+    const char* pipe;
+    std::vector<std::string> args;
+    std::string message;
+    bool on_standard_error;
+  };
+  const row rows[] = {
+      {"the name index", "OUT.IDX", {"FILES.CFG"},
+       "Cannot write T:\\OUT.IDX: it took no byte for 10 seconds", false},
+      {"the report", "REPORT.JSON", {"FILES.CFG", "--report=T:\\REPORT.JSON"},
+       "the report T:\\REPORT.JSON could not be written: it took no byte for 10 seconds", true},
+  };
+  struct stuck_pipe {
+    temp_drive drive;
+    int reader = -1;
+    std::unique_ptr<program_process> run;
+  };
+  std::vector<std::unique_ptr<stuck_pipe>> pipes;
+  for (const row& r : rows) {
+    auto stuck = std::make_unique<stuck_pipe>();
+    temp_drive& drive = stuck->drive;
+    make_area(drive, plain_config);
+    fs::remove(drive.host(r.pipe));
+    ASSERT_EQ(mkfifo(drive.host(r.pipe).c_str(), 0600), 0);
+    stuck->reader = open(drive.host(r.pipe).c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(drive.host(r.pipe).c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string filler(4096, 'x');
+    while (write(writer, filler.data(), filler.size()) > 0) {
+    }
+    close(writer);
+    // Both at once: each waits its 10 seconds.
+    stuck->run = std::make_unique<program_process>(r.args, on_drive(drive));
+    pipes.push_back(std::move(stuck));
+  }
+  for (size_t i = 0; i < pipes.size(); ++i) {
+    const row& r = rows[i];
+    SCOPED_TRACE(r.title);
+    const int status = pipes[i]->run->wait();
+    close(pipes[i]->reader);
+    ASSERT_TRUE(WIFEXITED(status)) << pipes[i]->run->output();
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string& said = r.on_standard_error ? pipes[i]->run->errors() : pipes[i]->run->output();
+    EXPECT_NE(said.find(r.message), std::string::npos) << said;
+    EXPECT_NE(pipes[i]->run->output().find("TARVOLIN done!"), std::string::npos);
+  }
+}
+
 TEST(Safety, ADeviceIsNotReadAsAConfigurationOrAList) {
   struct row {
     const char* config;  // null: the device is the configuration

@@ -1,5 +1,6 @@
 #include "platform/host_calls.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,12 @@ int write_all(int handle, const char* data, size_t size) {
     ssize_t written = ::write(handle, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      pollfd writable = {handle, POLLOUT, 0};
+      const int ready = poll(&writable, 1, straight_write_wait_ms);
+      if (ready == 0) return ETIMEDOUT;
+      if (ready < 0 && errno != EINTR) return errno;
+      continue;
     }
     data += written;
     size -= static_cast<size_t>(written);

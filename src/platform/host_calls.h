@@ -33,6 +33,9 @@ struct host_call_table {
 extern host_call_table host_calls;
 
 // Writes every byte, retrying short and interrupted writes; 0 or the errno.
+// A handle that takes no byte for straight_write_wait_ms (a pipe nobody
+// reads, opened without blocking) fails with ETIMEDOUT.
+constexpr int straight_write_wait_ms = 10000;
 int write_all(int handle, const char* data, size_t size);
 
 // The host's reason text for an errno value.

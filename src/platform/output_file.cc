@@ -65,7 +65,11 @@ void dos_output_file::write(const void* data, size_t size) {
 void dos_output_file::flush() {
   if (handle_ >= 0 && error_reason_.empty()) {
     int error = write_all(handle_, pending_.data(), pending_.size());
-    if (error != 0) error_reason_ = host_error_text(error);
+    if (error == ETIMEDOUT)
+      error_reason_ = "it took no byte for " + std::to_string(straight_write_wait_ms / 1000) +
+                      " seconds";
+    else if (error != 0)
+      error_reason_ = host_error_text(error);
   }
   pending_.clear();
 }

@@ -35,18 +35,12 @@ bool names_wildcard(const std::string& host) {
   return host.find_first_of("?*", host.rfind('/') + 1) != std::string::npos;
 }
 
-// A pipe or a device is written straight. A pipe is opened without
-// waiting, so that one nobody reads fails at once instead of hanging.
+// A pipe or a device is written straight, and never waited for: a pipe
+// nobody reads fails at once, and one whose reader takes no byte for a
+// while ends the write (write_all).
 int open_straight(int folder, const std::string& name, int& handle) {
   handle = openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (handle < 0) return errno;
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(handle);
-    return error;
-  }
-  return 0;
+  return handle < 0 ? errno : 0;
 }
 
 // A hidden file beside the target, made anew (never one that is there),
