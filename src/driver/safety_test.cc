@@ -430,6 +430,40 @@ TEST(Safety, ARunWaitsForAnotherThatHoldsItsFiles) {
   }
 }
 
+// An FMS file under a host path longer than the host's PATH_MAX: each
+// mark is checked against the folder already walked, so every mark lands.
+TEST(Safety, MarksLandUnderAHostPathOfAnyLength) {
+  temp_drive drive;
+  make_area(drive, plain_config);
+  std::string deep = drive.root();
+  int folder = open(drive.root().c_str(), O_PATH | O_DIRECTORY);
+  const std::string step(250, 'd');
+  for (int level = 0; level < 20; ++level) {
+    ASSERT_EQ(mkdirat(folder, step.c_str(), 0755), 0);
+    const int next = openat(folder, step.c_str(), O_PATH | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    deep += "/" + step;
+  }
+  ASSERT_GT(deep.size(), 4096u);
+  const std::string fms = fms_record("A.ZIP", '*') + fms_record("GONE.ZIP", ' ');
+  const int file = openat(folder, "FILES.FMS", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(write(file, fms.data(), fms.size()), static_cast<ssize_t>(fms.size()));
+  close(file);
+  drive.drive_map().host_root['F' - 'A'] = deep;
+
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG", "F:\\FILES.FMS", "10", "OFF.MAC"}), 0)
+      << drive.console_output();
+
+  std::string marked(fms.size(), '\0');
+  const int again = openat(folder, "FILES.FMS", O_RDONLY);
+  ASSERT_EQ(read(again, marked.data(), marked.size()), static_cast<ssize_t>(marked.size()));
+  close(again);
+  close(folder);
+  EXPECT_EQ(marked, fms_record("A.ZIP", ' ') + fms_record("GONE.ZIP", '*'));
+  EXPECT_NE(drive.console_output().find("1 files replaced, 1 files deleted"), std::string::npos);
+}
+
 // Another program shortens the FMS file while the pass marks (a "pack" of
 // deleted records): the file never grows back, every byte but the marks is
 // as it was, and a run that met the cut says so. Twenty cuts come without

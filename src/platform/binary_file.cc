@@ -101,7 +101,10 @@ void dos_binary_file::stop_catching_page_faults() {
   saved_page_fault_action_.reset();
 }
 
-dos_binary_file::~dos_binary_file() { stop_catching_page_faults(); }
+dos_binary_file::~dos_binary_file() {
+  stop_catching_page_faults();
+  if (folder_ >= 0) ::close(folder_);
+}
 
 // Through a shared mapping rather than pwrite: a store can only land in
 // bytes the file has, so a file that another program shortens without a
@@ -158,10 +161,11 @@ void dos_binary_file::unlock_region(int64_t offset, size_t size) {
   host_calls.lock(handle_, F_SETLK, &lock);
 }
 
-dos_binary_file::dos_binary_file(int handle, std::string host_path,
+dos_binary_file::dos_binary_file(int handle, int folder, std::string name,
                                  const struct stat& opened, bool writes_nothing)
     : dos_open_handle(handle),
-      host_path_(std::move(host_path)),
+      folder_(folder),
+      name_(std::move(name)),
       device_(static_cast<uint64_t>(opened.st_dev)),
       inode_(static_cast<uint64_t>(opened.st_ino)),
       writes_nothing_(writes_nothing) {}
@@ -170,7 +174,8 @@ dos_binary_file::dos_binary_file(int handle, std::string host_path,
 // about half the cost of a whole stat of a file just written.
 dos_status dos_binary_file::still_at_its_path() {
   struct statx at_path;
-  if (statx(AT_FDCWD, host_path_.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &at_path) == 0 &&
+  if (statx(folder_, name_.c_str(), AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, STATX_INO,
+            &at_path) == 0 &&
       makedev(at_path.stx_dev_major, at_path.stx_dev_minor) == device_ &&
       at_path.stx_ino == inode_)
     return {};

@@ -120,10 +120,11 @@ struct stat;  // the host's, seen only inside the room
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file : private dos_open_handle {
  public:
-  // The file at `host_path`, open as `handle`, whose identity on the host
-  // is `opened`. With `writes_nothing`, for a dry run, writes succeed and
-  // change nothing.
-  dos_binary_file(int handle, std::string host_path, const struct stat& opened,
+  // The file `name` of the host folder open as `folder` (an O_PATH handle
+  // it takes), open as `handle`, whose identity on the host is `opened`.
+  // With `writes_nothing`, for a dry run, writes succeed and change
+  // nothing.
+  dos_binary_file(int handle, int folder, std::string name, const struct stat& opened,
                   bool writes_nothing);
 
   dos_status length(int64_t& length);
@@ -137,8 +138,9 @@ class dos_binary_file : private dos_open_handle {
   // unlock_region gives them back.
   dos_status lock_region(int64_t offset, size_t size, int wait_ms);
   void unlock_region(int64_t offset, size_t size);
-  // Not found when the file at its path is another now: another program
-  // replaced or removed it.
+  // Not found when the file at its name in its folder is another now:
+  // another program replaced or removed it. Asked of the folder already
+  // walked, so a host path of any length works.
   dos_status still_at_its_path();
   dos_status close();
   ~dos_binary_file();
@@ -148,7 +150,8 @@ class dos_binary_file : private dos_open_handle {
  private:
   void catch_page_faults();
   void stop_catching_page_faults();
-  std::string host_path_;
+  int folder_;
+  std::string name_;
   uint64_t device_;
   uint64_t inode_;
   bool writes_nothing_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/inputs.h"
 
@@ -16,22 +17,33 @@
 dos_inputs::dos_inputs(dos_drives& drives, const dos_code_page& page)
     : drives_(drives), page_(page) {}
 
+// An input as it was opened: its handle, what it is, and the folder it
+// was found in, still open.
+struct dos_inputs::opened_input {
+  int handle = -1;
+  struct stat status = {};
+  walked_path walked;
+};
+
 // The path walked a step at a time, its last step opened from its folder
 // without following a link: what was judged on the way is what is opened.
 // A device is refused before it is opened when asked (opening one may wait,
-// and reading one may never end); a pipe is never waited for.
+// and reading one may never end); a pipe is never waited for. The walked
+// folder stays open in `input`, for a file to be found there again.
 dos_status dos_inputs::open_input(const char* path, int access, bool devices_refused,
-                                  std::string& host, struct stat& opened, int& handle) {
+                                  opened_input& input) {
+  std::string host;
   if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
-  walked_path walked;
+  walked_path& walked = input.walked;
   if (dos_status status = walk_host_path(host, walked); !status.ok()) return status;
   if (!walked.found) return host_failure(ENOENT);
   const struct stat& status = walked.status;
   if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
     return dos_status::refused("it is a device, not a file");
-  handle = openat(walked.folder, walked.name.c_str(),
-                  access | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  int handle = openat(walked.folder, walked.name.c_str(),
+                      access | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   if (handle < 0) return host_failure(errno);
+  struct stat& opened = input.status;
   int error = fstat(handle, &opened) != 0 ? errno : 0;
   if (error == 0 && S_ISDIR(opened.st_mode)) error = EISDIR;
   if (error == 0 && devices_refused && (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode)))
@@ -41,31 +53,28 @@ dos_status dos_inputs::open_input(const char* path, int access, bool devices_ref
     error = EACCES;
   if (error != 0) {
     ::close(handle);
-    handle = -1;
     return host_failure(error);
   }
+  input.handle = handle;
   keep(path, opened);
   return {};
 }
 
 dos_status dos_inputs::open_text_read(const char* path, std::unique_ptr<dos_text_reader>& file) {
-  std::string host;
-  struct stat opened;
-  int handle;
-  dos_status status = open_input(path, O_RDONLY, true, host, opened, handle);
+  opened_input input;
+  dos_status status = open_input(path, O_RDONLY, true, input);
   if (status.ok())
-    file = std::make_unique<dos_text_reader>(handle, &page_, S_ISFIFO(opened.st_mode));
+    file = std::make_unique<dos_text_reader>(input.handle, &page_, S_ISFIFO(input.status.st_mode));
   return status;
 }
 
 dos_status dos_inputs::open_binary(const char* path, bool update,
                                    std::unique_ptr<dos_binary_file>& file) {
-  std::string host;
-  struct stat opened;
-  int handle;
-  dos_status status = open_input(path, update ? O_RDWR : O_RDONLY, false, host, opened, handle);
+  opened_input input;
+  dos_status status = open_input(path, update ? O_RDWR : O_RDONLY, false, input);
   if (status.ok())
-    file = std::make_unique<dos_binary_file>(handle, host, opened, writes_nothing_);
+    file = std::make_unique<dos_binary_file>(input.handle, std::exchange(input.walked.folder, -1),
+                                             input.walked.name, input.status, writes_nothing_);
   return status;
 }
 

@@ -64,10 +64,10 @@ class dos_inputs {
     std::string name;  // as the run gave it
   };
   dos_status open_binary(const char* path, bool update, std::unique_ptr<dos_binary_file>& file);
-  // Opens an input by walking its host path, keeps it in the registry and
-  // gives its host path and status.
-  dos_status open_input(const char* path, int access, bool devices_refused, std::string& host,
-                        struct stat& opened, int& handle);
+  struct opened_input;
+  // Opens an input by walking its host path and keeps it in the registry.
+  dos_status open_input(const char* path, int access, bool devices_refused,
+                        opened_input& input);
   void keep(const char* path, const struct stat& status);
 
   dos_drives& drives_;
