@@ -1,6 +1,9 @@
-// A crash at any host call of replacing the outputs, on a disk that then
-// forgets what was not synced, as after a power cut: each output is its
-// old or its new self, whole, and the three are old or new together.
+// A crash at any host call of replacing the outputs, on two disks: one
+// that forgets whatever was not synced, as after a power cut, and one that
+// keeps each rename as it was made, as a journaled folder does. On both,
+// each output is its old or its new self, whole; only on the first are
+// the three old or new together, since on the second a crash between two
+// renames leaves some new and the rest old.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,14 +24,16 @@
 
 namespace {
 
-// What a disk keeps of one folder through a crash: its names as of its
-// last sync, and each file's bytes as of that file's last sync. A file
-// never synced comes back empty; a name made or renamed since the folder's
-// last sync is gone, and the name it took is back as it was.
+// What a disk keeps of one folder through a crash: each file's bytes as of
+// that file's last sync, a file never synced coming back empty; and its
+// names as of its last sync, a name made or renamed since gone and the name
+// it took back as it was, or, on a disk that `keeps_renames`, its names as
+// they were made.
 class forgetful_disk {
  public:
   // What is there now counts as synced.
-  explicit forgetful_disk(std::string folder) : folder_(std::move(folder)) {
+  forgetful_disk(std::string folder, bool keeps_renames)
+      : folder_(std::move(folder)), keeps_renames_(keeps_renames) {
     names_ = listing();
     for (const auto& [name, inode] : names_) bytes_[inode] = read_host_file(path(name));
   }
@@ -48,8 +53,9 @@ class forgetful_disk {
 
   // The folder as the disk gives it back after the crash.
   void forget_unsynced() const {
+    const std::map<std::string, ino_t> names = keeps_renames_ ? listing() : names_;
     for (const auto& entry : listing()) unlink(path(entry.first).c_str());
-    for (const auto& [name, inode] : names_) {
+    for (const auto& [name, inode] : names) {
       const auto kept = bytes_.find(inode);
       const std::string bytes = kept == bytes_.end() ? "" : kept->second;
       const int handle = open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -82,6 +88,7 @@ class forgetful_disk {
   }
 
   std::string folder_;
+  bool keeps_renames_;
   std::map<std::string, ino_t> names_;
   std::map<ino_t, std::string> bytes_;
 };
@@ -144,12 +151,12 @@ outputs outputs_of(const temp_drive& drive) {
   return {drive.read_file("OUT.IDX"), drive.read_file("OUT.DIR"), drive.read_file("OUTT.IDX")};
 }
 
-// A run of its own, in a process of its own, crashed at call `at`; its exit
-// status.
-int run_crashed_at(temp_drive& drive, int at) {
+// A run of its own, in a process of its own, crashed at call `at` on a
+// disk that `keeps_renames` or not; its exit status.
+int run_crashed_at(temp_drive& drive, int at, bool keeps_renames) {
   const pid_t child = fork();
   if (child == 0) {
-    forgetful_disk folder(drive.root());
+    forgetful_disk folder(drive.root(), keeps_renames);
     disk = &folder;
     crash_at = at;
     calls_made = 0;
@@ -161,48 +168,64 @@ int run_crashed_at(temp_drive& drive, int at) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Crash, AtEveryCallEachOutputIsOldOrNewWholeAndTheThreeInStep) {
+// How many calls through the seam a whole run makes.
+int calls_of_a_run() {
+  temp_drive counted;
+  make_area(counted);
+  forgetful_disk folder(counted.root(), false);
+  disk = &folder;
+  const host_call_table real = host_calls;
+  host_calls = counting_calls;
+  calls_made = 0;
+  crash_at = 0;
+  const int status = run_on_drive(counted, {"FILES.CFG"});
+  host_calls = real;
+  disk = nullptr;
+  return status == 0 ? calls_made : -1;
+}
+
+TEST(Crash, AtEveryCallEachOutputIsOldOrNewAndWhole) {
   const outputs old_ones = {old_index, old_dirlist, old_tabs};
   outputs new_ones;
-  int calls = 0;
   {
     temp_drive drive;
     make_area(drive);
-    ASSERT_EQ(run_crashed_at(drive, 0), 0);
+    ASSERT_EQ(run_crashed_at(drive, 0, false), 0);
     new_ones = outputs_of(drive);
     ASSERT_NE(new_ones.index, old_index);
-    // Counted again here, in a run of this process.
-    temp_drive counted;
-    make_area(counted);
-    forgetful_disk folder(counted.root());
-    disk = &folder;
-    const host_call_table real = host_calls;
-    host_calls = counting_calls;
-    calls_made = 0;
-    crash_at = 0;
-    const int status = run_on_drive(counted, {"FILES.CFG"});
-    host_calls = real;
-    disk = nullptr;
-    calls = calls_made;
-    ASSERT_EQ(status, 0);
   }
+  const int calls = calls_of_a_run();
   ASSERT_GT(calls, 10);  // each output's mode, sync and close, three renames, a folder sync
-  int old_seen = 0;
-  int new_seen = 0;
-  for (int at = 1; at <= calls; ++at) {
-    SCOPED_TRACE("crashed at call " + std::to_string(at) + " of " + std::to_string(calls));
-    temp_drive drive;
-    make_area(drive);
-    ASSERT_EQ(run_crashed_at(drive, at), crashed);
-    const outputs after = outputs_of(drive);
-    EXPECT_TRUE(after == old_ones || after == new_ones)
-        << "OUT.IDX: " << after.index << "\nOUTT.IDX size: " << after.tabs.size();
-    old_seen += after == old_ones;
-    new_seen += after == new_ones;
+  for (bool keeps_renames : {false, true}) {
+    SCOPED_TRACE(keeps_renames ? "a disk that keeps each rename" : "a disk that forgets");
+    int old_seen = 0;
+    int new_seen = 0;
+    int mixed_seen = 0;
+    for (int at = 1; at <= calls; ++at) {
+      SCOPED_TRACE("crashed at call " + std::to_string(at) + " of " + std::to_string(calls));
+      temp_drive drive;
+      make_area(drive);
+      ASSERT_EQ(run_crashed_at(drive, at, keeps_renames), crashed);
+      const outputs after = outputs_of(drive);
+      EXPECT_TRUE(after.index == old_ones.index || after.index == new_ones.index) << after.index;
+      EXPECT_TRUE(after.dirlist == old_ones.dirlist || after.dirlist == new_ones.dirlist)
+          << after.dirlist;
+      EXPECT_TRUE(after.tabs == old_ones.tabs || after.tabs == new_ones.tabs)
+          << "OUTT.IDX size: " << after.tabs.size();
+      // Together only where no rename outlives the crash unsynced.
+      if (!keeps_renames) {
+        EXPECT_TRUE(after == old_ones || after == new_ones);
+      }
+      old_seen += after == old_ones;
+      new_seen += after == new_ones;
+      mixed_seen += after != old_ones && after != new_ones;
+    }
+    // The crashes fell before the outputs were replaced and after.
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+    // A crash between two renames that the disk keeps: of two runs.
+    EXPECT_EQ(mixed_seen > 0, keeps_renames);
   }
-  // The crashes fell before the outputs were replaced and after.
-  EXPECT_GT(old_seen, 0);
-  EXPECT_GT(new_seen, 0);
 }
 
 }  // namespace
