@@ -128,3 +128,64 @@ TEST(DryRun, WarnsOfEachLikelyMistakeInTheConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+// A configuration of many like mistakes keeps 100 warnings of each kind and
+// counts the rest in one line, so that neither memory nor the log grows
+// with it.
+TEST(Warnings, PastAHundredOfAKindOneLineCountsTheRest) {
+  temp_drive drive;
+  std::string many = "t:\\out.idx\nt:\\out.dir\n\n";
+  for (int i = 0; i < 250; ++i) many += "abc\n";
+  for (int i = 0; i < 3; ++i) many += "t:\\nope" + std::to_string(i) + "\\*.*\n";
+  drive.write_file("FILES.CFG", many);
+
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
+
+  const std::string console = drive.console_output();
+  size_t short_lines = 0;
+  for (size_t at = console.find("fewer than 6 characters"); at != std::string::npos;
+       at = console.find("fewer than 6 characters", at + 1))
+    ++short_lines;
+  EXPECT_EQ(short_lines, 100u);
+  EXPECT_NE(console.find("Warning: FILES.CFG line 256: the folder of T:\\NOPE2\\*.*"),
+            std::string::npos);
+  EXPECT_TRUE(console.ends_with("Warning: 150 more warnings of the configuration, past 100 of "
+                                "their kind, not shown\r\n"))
+      << console.substr(console.size() - 300);
+}
+
+// A drive's layer names host files as the host has them: in UTF-8, a byte
+// that is not UTF-8 as \xNN, a control byte as "?".
+TEST(Warnings, NameHostFilesAsTheyAre) {
+  temp_drive drive;
+  dos_naming samba;
+  ASSERT_TRUE(read_naming("samba", samba).ok());
+  drive.drive_map().naming['T' - 'A'] = samba;
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
+  drive.write_file("FILES/caf\xe9\x01.txt", "");
+
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
+
+  EXPECT_NE(drive.console_output().find("Warning: drive T: \"caf\\xE9?.txt\" in " +
+                                        drive.host("FILES") +
+                                        ": Samba does not show a name that is not UTF-8\r\n"),
+            std::string::npos)
+      << drive.console_output();
+
+  temp_drive dosemu2_drive;
+  dos_naming dosemu2;
+  ASSERT_TRUE(read_naming("dosemu2", dosemu2).ok());
+  dosemu2_drive.drive_map().naming['T' - 'A'] = dosemu2;
+  dosemu2_drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
+  dosemu2_drive.write_file("FILES/\xe6\x97\xa5\xe6\x9c\xac.txt", "");
+
+  EXPECT_EQ(run_on_drive(dosemu2_drive, {"FILES.CFG"}), 0);
+
+  EXPECT_NE(dosemu2_drive.console_output().find("\"\xe6\x97\xa5\xe6\x9c\xac.txt\" in "),
+            std::string::npos)
+      << dosemu2_drive.console_output();
+}
+
+}  // namespace

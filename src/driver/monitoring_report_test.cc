@@ -91,9 +91,13 @@ TEST(MonitoringReport, TellsWhatTheTranscriptTells) {
     std::vector<std::string> args;
     int status;
     const char* pass;
+    std::vector<std::string> env = {};
   };
   const std::string outputs = "t:\\out.idx\nt:\\out.dir\n\n";
   const row rows[] = {
+      // The layer's warnings too, its host names in UTF-8.
+      {"a run whose layer warns", outputs + "t:\\files\\*.*\nt:\\list.lst\n",
+       {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, 0, "marked", {"TARVOLIN_NAMES=samba"}},
       {"a full run", outputs + "t:\\files\\*.*\nt:\\list.lst\n",
        {"FILES.CFG", "FILES.FMS", "10", "OFF.MAC"}, 0, "marked"},
       {"a dry run", outputs + "t:\\files\\*.*\nt:\\nope\\*.*\n",
@@ -106,15 +110,21 @@ TEST(MonitoringReport, TellsWhatTheTranscriptTells) {
     temp_drive drive;
     drive.write_file("FILES.CFG", r.config);
     drive.write_file("FILES/GAME.ZIP", "");
+    drive.write_file("FILES/caf\xe9.txt", "");
     drive.write_file("LIST.LST", "TITLE\nA.ZIP\n");
     drive.write_file("FILES.FMS", fms_record("GAME.ZIP", '*') + fms_record("GONE.ZIP", ' '));
     std::vector<std::string> args = r.args;
     args.push_back("--report=" + drive.host("REPORT.JSON"));
-    const program_result result = run_program(args, on_drive(drive));
+    program_options options = on_drive(drive);
+    options.env.insert(options.env.end(), r.env.begin(), r.env.end());
+    const program_result result = run_program(args, options);
     ASSERT_EQ(result.status, r.status) << result.output << result.errors;
     const json report = json::parse(drive.read_file("REPORT.JSON"));
     EXPECT_EQ(report["dry_run"], args[0] == "-n");
     EXPECT_EQ(report["offline"]["pass"], r.pass);
+    EXPECT_EQ(report["warnings"].dump().find("caf\\\\xE9.txt") != std::string::npos,
+              !r.env.empty())
+        << report["warnings"];
     expect_report_tells_the_transcript(report, result, drive);
   }
 }
