@@ -19,7 +19,6 @@ void run_report::problem(const char* format, ...) {
   console_.start_line();
   console_.print("%s\n", text.data());
   problems_.emplace_back(text.data());
-  incomplete_ = true;
 }
 
 std::vector<run_report::warning> run_report::warnings_by_line() const {

@@ -47,7 +47,6 @@ class run_report {
   // How many warnings were not kept, past warnings_kept of their kind.
   int64_t warnings_not_kept() const;
   const std::vector<std::string>& problems() const { return problems_; }
-  bool incomplete() const { return incomplete_; }
   bool any_output_failed() const { return output_failed_; }
 
  private:
@@ -55,6 +54,5 @@ class run_report {
   std::vector<warning> warnings_;
   int64_t of_kind_[warning_kinds] = {};
   std::vector<std::string> problems_;
-  bool incomplete_ = false;
   bool output_failed_ = false;
 };

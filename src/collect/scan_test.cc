@@ -185,7 +185,7 @@ TEST_P(ListFile, GivesTitleAndNames) {
   collected expected;
   for (const std::string& name : c.names) expected.emplace_back(name, 1);
   EXPECT_EQ(records(run), expected);
-  EXPECT_FALSE(run.report.incomplete());
+  EXPECT_TRUE(run.report.problems().empty());
 }
 
 const std::string x63(63, 'X');

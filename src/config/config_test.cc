@@ -67,7 +67,7 @@ TEST_P(ReadConfig, FillsNamesAndDirectoryTable) {
   EXPECT_EQ(run.config.dirlist_file_name, c.dirlist);
   EXPECT_EQ(run.config.tabs_file_name, derive_tabs_file_name(c.index));
   EXPECT_EQ(run.entries(), c.entries);
-  EXPECT_FALSE(run.report.incomplete());
+  EXPECT_TRUE(run.report.problems().empty());
   EXPECT_EQ(drive.console_output(), "");
 }
 

@@ -144,7 +144,7 @@ TEST(OfflinePass, HandlesEachKindOfRecord) {
       EXPECT_EQ(appended_names(run, 3),
                 r.appended ? std::vector<std::string>{r.appended}
                            : std::vector<std::string>{});
-      EXPECT_FALSE(run.report.incomplete());
+      EXPECT_TRUE(run.report.problems().empty());
     }
   }
 }
@@ -258,7 +258,7 @@ TEST(OfflinePass, ARecordChangedWhileThePassWaitsIsHandledFromItsNewBytes) {
     EXPECT_EQ(drive.console_output(), r.message + first_message);
     EXPECT_EQ(offline, static_cast<int64_t>(r.appended.size()));
     EXPECT_EQ(appended_names(run, 3), r.appended);
-    EXPECT_FALSE(run.report.incomplete());
+    EXPECT_TRUE(run.report.problems().empty());
   }
 }
 
@@ -318,7 +318,7 @@ TEST(OfflinePass, AnotherProgramHoldingTheRecord) {
     EXPECT_EQ(drive.read_file("FILES.FMS"), r.after);
     EXPECT_EQ(drive.console_output(), r.console);
     EXPECT_EQ(offline, r.offline);
-    EXPECT_EQ(run.report.incomplete(), r.incomplete);
+    EXPECT_EQ(!run.report.problems().empty(), r.incomplete);
   }
 }
 
@@ -362,7 +362,7 @@ TEST(OfflinePass, FileThatGivesNoRecordIsLeftAlone) {
     EXPECT_EQ(run.table.count(), 3);
     EXPECT_EQ(run.result.deleted, 0);
     EXPECT_EQ(run.result.replaced, 0);
-    EXPECT_EQ(run.report.incomplete(), !r.message.empty());
+    EXPECT_EQ(!run.report.problems().empty(), !r.message.empty());
     if (r.exists)
       EXPECT_EQ(drive.read_file("FILES.FMS"), r.bytes);
     else
@@ -419,7 +419,7 @@ TEST(OfflinePass, StopsWhereAnotherProgramShortenedTheFile) {
             "Cannot mark T:\\FILES.FMS at byte 38: another program shortened the file: "
             "the record is no longer whole; the offline pass stopped there\r\n");
   EXPECT_EQ(run.result.deleted, 0);
-  EXPECT_TRUE(run.report.incomplete());
+  EXPECT_FALSE(run.report.problems().empty());
 }
 
 // Another program puts a new copy at the FMS path while the pass waits:
@@ -446,7 +446,7 @@ TEST(OfflinePass, SaysWhichMarksWentIntoAFileNoLongerAtItsPath) {
             "T:\\FILES.FMS is no longer the file the offline pass marked: another program "
             "replaced or removed it, so these 1 marks went into a file that is no longer "
             "there: OLD.ZIP (deleted)\r\n");
-  EXPECT_TRUE(run.report.incomplete());
+  EXPECT_FALSE(run.report.problems().empty());
 }
 
 // The entry text and the FMS path are full paths; where none forms, they

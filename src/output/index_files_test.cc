@@ -108,7 +108,7 @@ TEST_F(IndexFiles, EmptyTablesTruncateExistingFiles) {
   write_dirlist(run.list, "T:\\FILES.DIR", run.dos.outputs, run.report);
   EXPECT_EQ(drive.read_file("FILES.IDX"), "");
   EXPECT_EQ(drive.read_file("FILES.DIR"), "");
-  EXPECT_FALSE(run.report.incomplete());
+  EXPECT_TRUE(run.report.problems().empty());
 }
 
 TEST_F(IndexFiles, SameNameForBothLeavesTheDirectoryList) {
@@ -122,7 +122,7 @@ TEST_F(IndexFiles, SameNameForBothLeavesTheDirectoryList) {
 TEST_F(IndexFiles, FileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   run.dos.console.print("writing T:\\NODIR\\FILES.IDX... ");
   write_name_index(run.table, "T:\\NODIR\\FILES.IDX", run.dos.outputs, run.report);
-  EXPECT_TRUE(run.report.incomplete());
+  EXPECT_FALSE(run.report.problems().empty());
   const std::string console = drive.console_output();
   EXPECT_EQ(console.rfind("writing T:\\NODIR\\FILES.IDX... \r\nCannot write T:\\NODIR\\FILES.IDX: ", 0), 0u)
       << console;
@@ -134,7 +134,7 @@ TEST_F(IndexFiles, FullDeviceIsReported) {
   std::filesystem::create_symlink("/dev/full", drive.host("OUT/FILES.IDX"));
   run.table.append("A.ZIP", 1);
   write_name_index(run.table, "T:\\OUT\\FILES.IDX", run.dos.outputs, run.report);
-  EXPECT_TRUE(run.report.incomplete());
+  EXPECT_FALSE(run.report.problems().empty());
   EXPECT_NE(drive.console_output().find("Cannot write T:\\OUT\\FILES.IDX: "),
             std::string::npos);
 }
