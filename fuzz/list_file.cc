@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scan_directory(config, 2, dos->drives, dos->search, dos->inputs, table, list, report, count);
 
   FUZZ_CHECK(count == table.count());
-  FUZZ_CHECK(!report.incomplete());
+  FUZZ_CHECK(report.problems().empty());
   for (int slot = 0; slot < table.count(); ++slot) {
     const file_record& record = table.at(slot);
     const std::string name = record.name;

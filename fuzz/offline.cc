@@ -40,7 +40,7 @@ pass_result run_pass(fuzz_drive& drive, const std::string& width) {
   result.offline = pass.offline;
   result.changes = pass.deleted + pass.replaced;
   result.file_count = table.count();
-  FUZZ_CHECK(!report.incomplete());
+  FUZZ_CHECK(report.problems().empty());
   FUZZ_CHECK(result.file_count == 6 + result.offline);
   for (int slot = 6; slot < table.count(); ++slot)
     FUZZ_CHECK(table.at(slot).directory_number == 2);
