@@ -116,16 +116,13 @@ dos_status dos_path_argument(dos_services& dos, const std::string& argument, std
   return dos_status::invalid("Cannot use " + argument + ": " + found.message());
 }
 
-// The arguments as a run takes them; the refusal, printed, when they do
-// not make one.
-bool read_arguments(dos_services& dos, const std::vector<std::string>& arguments,
-                    run_request& request, run_outcome& outcome) {
+// The arguments as a run takes them; invalid, with the refusal to print
+// (the usage text among them), when they do not make one.
+dos_status read_arguments(dos_services& dos, const std::vector<std::string>& arguments,
+                          run_request& request) {
   // Two or three arguments name an FMS file without its width or macro file.
-  if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3) {
-    dos.console.print("%s", usage_text);
-    outcome.refusal = usage_text;
-    return false;
-  }
+  if (arguments.empty() || arguments.size() == 2 || arguments.size() == 3)
+    return dos_status::invalid(usage_text);
   request.config_name = arguments[0];
   request.offline_phase = arguments.size() >= 4;
   dos_status read = dos_path_argument(dos, arguments[0], request.config_path);
@@ -135,8 +132,7 @@ bool read_arguments(dos_services& dos, const std::vector<std::string>& arguments
     if (read.ok()) read = dos_path_argument(dos, arguments[3], request.macro_path);
     if (read.ok()) read = read_record_length(arguments[2].c_str(), request.record_length);
   }
-  if (!read.ok()) refuse(dos.console, outcome, read.message());
-  return read.ok();
+  return read;
 }
 
 // The files the report may not be written over: the inputs the command
@@ -374,7 +370,7 @@ void take_findings(const run_report& report, const dos_search& search, run_outco
 // A whole run from its request: the configuration read first, so that the
 // report's place is judged against every file of the run before the
 // banner. False when the report may not be written at all.
-bool run_request_through(const run_request& request, dos_services& dos, run_outcome& outcome) {
+bool read_config_and_run(const run_request& request, dos_services& dos, run_outcome& outcome) {
   dos_console& console = dos.console;
   // The offline entry must still fit.
   const int capacity = request.offline_phase ? dir_table_capacity - 1 : dir_table_capacity;
@@ -427,13 +423,18 @@ int run_tarvolin(dos_services& dos, const dos_status& settings, int argc,
   request.dry_run = line.dry_run;
   run_outcome outcome;
   outcome.dry_run = line.dry_run;
-  bool reported = !request.report_to.empty();
-  if (!settings.ok()) {
+  // A run refused before its configuration is read still reports, where
+  // the report may go; the usage text ends no line.
+  const dos_status refused =
+      settings.ok() ? read_arguments(dos, line.arguments, request) : settings;
+  if (!refused.ok()) {
     if (!report_may_go_there(dos, request, {})) return 1;
-    refuse(dos.console, outcome, settings.message());
-  } else if (!read_arguments(dos, line.arguments, request, outcome)) {
-    if (!report_may_go_there(dos, request, {})) return 1;
-  } else if (!run_request_through(request, dos, outcome)) {
+    if (refused.message() == usage_text)
+      dos.console.print("%s", usage_text);
+    else
+      dos.console.print("%s\n", refused.message().c_str());
+    outcome.refusal = refused.message();
+  } else if (!read_config_and_run(request, dos, outcome)) {
     return 1;
   }
   dos.console.flush();
@@ -444,7 +445,7 @@ int run_tarvolin(dos_services& dos, const dos_status& settings, int argc,
                       "\n");
   }
   int status = exit_status(outcome);
-  if (!reported) return status;
+  if (request.report_to.empty()) return status;
   const report_context context{argc, argv, started, started_ms, status};
   const std::string text = render_report(outcome, dos, context);
   if (const dos_status written = write_report(dos, request.report_to, text); !written.ok()) {
