@@ -155,6 +155,8 @@ TEST(MonitoringReport, GoesOnlyWhereItDestroysNoFile) {
       {"a list file", "T:\\LIST.LST", false, "it is a list file of this run"},
       {"the name index, not there yet", "T:\\OUT.IDX", false, "it is the name index of this run"},
       {"the tabs file, not there yet", "T:\\OUTT.IDX", false, "it is the tabs file of this run"},
+      {"the name index in lower case, not there yet", "t:\\out.idx", false,
+       "it is the name index of this run"},
       {"a folder", "T:\\FILES", false, "it is a folder"},
   };
   for (const row& r : rows) {

@@ -11,6 +11,7 @@
 
 #include "platform/inputs.h"
 
+#include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/host_calls.h"
 
@@ -94,11 +95,13 @@ bool dos_inputs::exists(const char* path) {
   return drives_.resolve(path, host).ok() && lstat(host.c_str(), &status) == 0;
 }
 
+// A name not there yet is a DOS name: one that differs but for case is
+// the same name to every DOS program.
 bool dos_place::same_as(const dos_place& other) const {
   if (what != kind::absent && other.what != kind::absent)
     return device == other.device && inode == other.inode;
   return folder_device == other.folder_device && folder_inode == other.folder_inode &&
-         name == other.name;
+         equal_but_for_ascii_case(name, other.name);
 }
 
 namespace {
