@@ -37,12 +37,20 @@ constexpr std::array<char32_t, 527> samba_upcase_exceptions = {
 #include "samba_upcase_exceptions.inc"
 };
 
-// Samba's upper case: Unicode's simple one, but for the characters its
-// table leaves alone.
+constexpr char32_t sharp_s = 0xDF;
+
+// Samba's upper case: Unicode's simple one within the Basic Multilingual
+// Plane, less the characters its table leaves alone, and no change beyond
+// it. Unicode gives "ß" no simple upper case (utf8proc gives "ẞ"), and a
+// letter whose upper case is a title-case one (Greek with ypogegrammeni)
+// stays as it is in Samba's table.
 char32_t samba_upper(char32_t c) {
-  if (std::binary_search(samba_upcase_exceptions.begin(), samba_upcase_exceptions.end(), c))
+  if (c > 0xFFFF || c == sharp_s ||
+      std::binary_search(samba_upcase_exceptions.begin(), samba_upcase_exceptions.end(), c))
     return c;
-  return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+  const utf8proc_int32_t upper = utf8proc_toupper(static_cast<utf8proc_int32_t>(c));
+  if (utf8proc_category(upper) == UTF8PROC_CATEGORY_LT) return c;
+  return static_cast<char32_t>(upper);
 }
 
 bool is_samba_plain_byte(char c) {

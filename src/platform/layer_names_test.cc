@@ -48,6 +48,11 @@ TEST(LayerNames, EachLayerGivesTheNamesItsProgramShows) {
       {"samba", "caf\xc3\xa9.txt", "CJGYX9~D.TXT"},
       {"samba", "x+y.txt", "XBVE9P~F.TXT"},
       {"samba", "readme.txt", "README.TXT"},
+      // smbd's upper case: none for "ß" nor for a letter whose upper case
+      // is a title-case one, none beyond the Basic Multilingual Plane.
+      {"samba", "stra\xc3\x9f" "e.txt", "S1BZFQ~A.TXT"},
+      {"samba", "cased-\xe1\xbe\x80.txt", "C6WJR1~R.TXT"},
+      {"samba", "cased-\xf0\x90\x90\xa8.txt", "CEF3ID~C.TXT"},
       {"samba:prefix=3", "LongFileName.html", "LON"},  // three lead characters
       {"dosemu2", "LongFileName.html", "LONGF~9F.HTM"},
       {"dosemu2", "some.tar.gz", "SOMET~M9.GZ"},
