@@ -44,7 +44,9 @@ bool is_control(char c) {
 std::string dos_console::host_text(const char* text, size_t size, bool utf8) const {
   std::string shown;
   shown.reserve(size);
-  for (const char* c = text; c < text + size; ++c) shown += is_control(*c) ? '?' : *c;
+  // A host name's line end is a name's byte too.
+  for (const char* c = text; c < text + size; ++c)
+    shown += is_control(*c) || (utf8 && *c == '\n') ? '?' : *c;
   return utf8 ? shown : page_.to_utf8(shown);
 }
 
@@ -57,8 +59,8 @@ void dos_console::write_utf8(const char* text, size_t size) { put(text, size, fa
 // once they are in place, so a stop signal never writes a byte not yet set.
 void dos_console::put(const char* text, size_t size, bool own, bool utf8) {
   if (size == 0) return;
-  const bool as_is = own || std::none_of(text, text + size, [](char c) {
-    return static_cast<unsigned char>(c) >= 0x80 || is_control(c);
+  const bool as_is = own || std::none_of(text, text + size, [utf8](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || is_control(c) || (utf8 && c == '\n');
   });
   std::string shown;
   if (!as_is) {

@@ -27,8 +27,8 @@ class dos_console {
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Text as it stands, no formatting: the same as print("%s") of it.
   void write(const char* text, size_t size);
-  // Text in the host's UTF-8 (host names), not the page's; control bytes
-  // are "?" as above.
+  // Text in the host's UTF-8 (host names), not the page's, on a line of
+  // its own: every control byte is "?", a line feed too.
   void write_utf8(const char* text, size_t size);
   // What a terminal shows for the moment and a log has no use for (the
   // spinner, the bell): the program's own bytes, written as they are, and

@@ -209,6 +209,20 @@ bool is_dosbox_plain_char(char c) {
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
+// DOSBox installs its EMS driver's device beside DOS's own.
+bool is_dosbox_device_base(std::string_view name) {
+  return is_device_base(name) || ascii_upper(name.substr(0, name.find('.'))) == "EMMXXXX0";
+}
+
+// A name DOSBox takes apart as a path, or cannot pass through DOS: one
+// that holds ":", "\", "/" or a control byte.
+bool dosbox_cannot_open(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return c == ':' || c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 ||
+           c == '\x7f';
+  });
+}
+
 // The name upper-cased when DOSBox opens it as it stands; empty otherwise.
 std::string dosbox_plain(std::string_view host_name) {
   std::string name = ascii_upper(host_name);
@@ -217,7 +231,7 @@ std::string dosbox_plain(std::string_view host_name) {
   const std::string base = name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || extension.size() > 3 ||
-      extension.find('.') != std::string::npos || is_device_base(base))
+      extension.find('.') != std::string::npos || is_dosbox_device_base(base))
     return "";
   if (!std::all_of(base.begin(), base.end(), is_dosbox_plain_char) ||
       !std::all_of(extension.begin(), extension.end(), is_dosbox_plain_char))
@@ -296,7 +310,12 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
     }
     case dos_layer::dosbox: {
       const std::string plain = dosbox_plain(host);
-      return plain.empty() ? dosbox_hash_name(host) : plain;
+      std::string name = plain.empty() ? dosbox_hash_name(host) : plain;
+      // One with a line end is left out of the listing, and said so there.
+      if (dosbox_cannot_open(name) && name.find_first_of("\r\n") == std::string::npos)
+        why = "DOSBox shows it as a name that holds \":\", \"\\\", \"/\" or a control byte, "
+              "which no DOS program can open";
+      return name;
     }
     case dos_layer::tarvolin:
       break;

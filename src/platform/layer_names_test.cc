@@ -61,6 +61,7 @@ TEST(LayerNames, EachLayerGivesTheNamesItsProgramShows) {
       {"dosemu2", "NAME.", "NAME"},
       {"dosbox", "LongFileName.html", "LONG~2HU.HTM"},
       {"dosbox", "readme.txt", "README.TXT"},
+      {"dosbox", "emmxxxx0.txt", "EMMX~5Z3.TXT"},  // DOSBox's EMS device
       {"tarvolin", "LongFileName.html", "LONG~K5H.HTM"},
       {"tarvolin", ".hidden", ""},
       {"samba", ".hidden", ""},
@@ -94,6 +95,9 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
        "the code page has no character for some of it, so dosemu2 cannot name it"},
       {"dosbox", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
        "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
+      {"dosbox", {"IPC::Run3::ProfReporter.3pm.gz"}, {"IPC:~HRZ.GZ"},
+       "DOSBox shows it as a name that holds \":\", \"\\\", \"/\" or a control byte, which "
+       "no DOS program can open"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.layer) + " " + r.host.back());
@@ -116,6 +120,28 @@ TEST(LayerNames, AnUnknownNamingIsRefused) {
 }  // namespace
 
 namespace {
+
+// No index line holds a line end: a file whose DOS name would is left out
+// of every search, with a warning.
+TEST(LayerNames, ANameThatWouldHoldALineEndIsLeftOut) {
+  temp_drive drive;
+  ASSERT_TRUE(read_naming("dosbox", drive.drive_map().naming['T' - 'A']).ok());
+  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
+  drive.write_file("FILES/a\nb.txt", "");
+  drive.write_file("FILES/c\rd.txt", "");
+  drive.write_file("FILES/GAME.ZIP", "");
+
+  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
+
+  EXPECT_EQ(drive.read_file("OUT.IDX"), "GAME.ZIP       1\r\n");
+  const std::string console = drive.console_output();
+  for (const char* shown : {"a?b.txt", "c?d.txt"})
+    EXPECT_NE(console.find("Warning: drive T: \"" + std::string(shown) + "\" in " +
+                           drive.host("FILES") +
+                           " is not listed: its DOS name would hold a line end\r\n"),
+              std::string::npos)
+        << console;
+}
 
 // A path step is found by the names the drive's layer shows.
 TEST(LayerNames, APathStepIsFoundByTheLayersNames) {

@@ -160,6 +160,16 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
                     !equal_but_for_ascii_case(result.host_name(entry), dos_name);
     text.insert(text.end(), dos_name.begin(), dos_name.end());
     text.push_back('\0');
+    // Its index line would be two: it is no entry a search or a listing
+    // gives.
+    if (dos_name.find_first_of("\r\n") != std::string_view::npos && !entry.hidden &&
+        (entry.ordinary || entry.folder)) {
+      warn(warning_kind::unnamed, std::string("drive ") + drive_letter + ": \"" +
+                                      host_name_text(result.host_name(entry)) + "\" in " +
+                                      host_name_text(host_dir) +
+                                      " is not listed: its DOS name would hold a line end");
+      entry.ordinary = entry.folder = false;
+    }
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
       result.search_order.push_back(static_cast<uint32_t>(i));
     if ((entry.ordinary || entry.folder) && !entry.hidden && entry.dos_size == 0)
