@@ -179,13 +179,22 @@ TEST(Warnings, NameHostFilesAsTheyAre) {
   ASSERT_TRUE(read_naming("dosemu2", dosemu2).ok());
   dosemu2_drive.drive_map().naming['T' - 'A'] = dosemu2;
   dosemu2_drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
-  dosemu2_drive.write_file("FILES/\xe6\x97\xa5\xe6\x9c\xac.txt", "");
+  // A case variant dosemu2 hides, both names in UTF-8.
+  dosemu2_drive.write_file("FILES/\xe6\x97\xa5\xe6\x9c\xac-a.txt", "");
+  dosemu2_drive.write_file("FILES/\xe6\x97\xa5\xe6\x9c\xac-A.txt", "");
 
   EXPECT_EQ(run_on_drive(dosemu2_drive, {"FILES.CFG"}), 0);
 
-  EXPECT_NE(dosemu2_drive.console_output().find("\"\xe6\x97\xa5\xe6\x9c\xac.txt\" in "),
-            std::string::npos)
-      << dosemu2_drive.console_output();
+  const std::string console = dosemu2_drive.console_output();
+  EXPECT_TRUE(console.find("\"\xe6\x97\xa5\xe6\x9c\xac-A.txt\" in " +
+                           dosemu2_drive.host("FILES") +
+                           ": dosemu2 hides it behind \"\xe6\x97\xa5\xe6\x9c\xac-a.txt\"") !=
+                  std::string::npos ||
+              console.find("\"\xe6\x97\xa5\xe6\x9c\xac-a.txt\" in " +
+                           dosemu2_drive.host("FILES") +
+                           ": dosemu2 hides it behind \"\xe6\x97\xa5\xe6\x9c\xac-A.txt\"") !=
+                  std::string::npos)
+      << console;
 }
 
 }  // namespace

@@ -137,9 +137,75 @@ std::string samba_name(std::string_view host_name, int prefix) {
   return name;
 }
 
-// --- dosemu2: its file redirector, in the DOS code page.
+// --- dosemu2: its file redirector, as its own name code gives the names.
+
+// Where dosemu2's byte for a character is not code page 437's own, and its
+// upper case of the bytes from 0x80, read off its code
+// (data/dosemu2-cp437.json).
+struct dosemu2_approximation {
+  char32_t character;
+  unsigned char byte;
+};
+constexpr dosemu2_approximation dosemu2_cp437_approximations[] = {
+#include "dosemu2_cp437_approximations.inc"
+};
+constexpr unsigned char dosemu2_cp437_upper[128] = {
+#include "dosemu2_cp437_upper.inc"
+};
+
+// The byte dosemu2 makes of a character: "_" beyond the Basic
+// Multilingual Plane, else its approximation, else the page's byte, else
+// "?". Only 437's approximations are known; on another page a character
+// the page lacks is "?".
+unsigned char dosemu2_byte(char32_t c, const dos_code_page& page) {
+  if (c > 0xFFFF) return '_';
+  if (page.number() == 437) {
+    const auto* end = std::end(dosemu2_cp437_approximations);
+    const auto* found = std::lower_bound(
+        std::begin(dosemu2_cp437_approximations), end, c,
+        [](const dosemu2_approximation& a, char32_t character) { return a.character < character; });
+    if (found != end && found->character == c) return found->byte;
+  }
+  unsigned char byte;
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  return page.byte_of(c, byte) ? byte : '?';
+}
+
+// The name as dosemu2 reads it: its UTF-8 as it stands, with no
+// normalization, each character a byte; a name that is not UTF-8 reads as
+// nothing.
+std::string dosemu2_bytes(std::string_view host, const dos_code_page& page) {
+  std::string bytes;
+  const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(host.data());
+  for (size_t at = 0; at < host.size();) {
+    utf8proc_int32_t character;
+    const utf8proc_ssize_t size =
+        utf8proc_iterate(data + at, static_cast<utf8proc_ssize_t>(host.size() - at), &character);
+    if (size <= 0) return "";
+    const unsigned char byte = dosemu2_byte(static_cast<char32_t>(character), page);
+    if (byte == 0) break;  // its C string ends there
+    bytes += static_cast<char>(byte);
+    at += static_cast<size_t>(size);
+  }
+  return bytes;
+}
+
+char dosemu2_upper(char c, const dos_code_page& page) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return ascii_upper(c);
+  return page.number() == 437 ? static_cast<char>(dosemu2_cp437_upper[byte - 0x80]) : page.upper(c);
+}
+
+// A text with an upper-case letter, as the page's characters.
+bool dosemu2_has_upper(std::string_view text, const dos_code_page& page) {
+  return std::any_of(text.begin(), text.end(), [&page](char c) {
+    const char32_t character = page.character_of(static_cast<unsigned char>(c));
+    return utf8proc_category(static_cast<utf8proc_int32_t>(character)) == UTF8PROC_CATEGORY_LU;
+  });
+}
 
 bool is_dosemu2_char(char c) {
+  if (c == '\0') return false;
   if (static_cast<unsigned char>(c) >= 0x80) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("._^$~!#%&-{}()@'`").find(c) != std::string_view::npos;
@@ -162,44 +228,72 @@ std::string dosemu2_8_3(std::string_view name) {
   return std::string(name);
 }
 
-int64_t dosemu2_checksum(std::string_view text) {
-  int32_t sum = 0;
+// Its checksum of signed bytes, each shifted as an unsigned number: a
+// logical shift right.
+int32_t dosemu2_checksum(std::string_view text) {
+  uint32_t sum = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const int32_t c = static_cast<signed char>(text[i]);
-    const int shift = static_cast<int>(i % 15);
-    sum ^= static_cast<int32_t>(static_cast<uint32_t>(c) << shift) ^ (c >> (15 - shift));
+    const auto c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])));
+    const unsigned shift = static_cast<unsigned>(i % 15);
+    sum ^= (c << shift) ^ (c >> (15 - shift));
   }
-  return sum;
+  return static_cast<int32_t>(sum);
 }
 
+// The mangled name of the name's bytes, in their case: the first 5 valid
+// bytes before the last dot, "~", two characters of a checksum, and the
+// first 3 valid bytes after that dot.
 std::string dosemu2_alias(std::string_view name, const dos_code_page& page) {
   static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-!@#$%";
   const size_t dot = name.rfind('.');
   const std::string_view after =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  const bool plain_extension =
-      !after.empty() && after.size() <= 3 &&
-      std::none_of(after.begin(), after.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  // A short extension without upper case is left out of the checksum.
+  const bool plain_extension = !after.empty() && after.size() <= 3 && !dosemu2_has_upper(after, page);
   const std::string_view summed = plain_extension ? name.substr(0, dot) : name;
+  // The checksum, an int, is taken modulo a size_t.
   const auto sum = static_cast<uint64_t>(static_cast<int64_t>(dosemu2_checksum(summed)));
   const uint64_t code = sum % (43 * 43);
-  auto valid_bytes = [&page](std::string_view from, size_t most) {
+  auto valid_bytes = [](std::string_view from, size_t most) {
     std::string taken;
     for (char c : from) {
       if (taken.size() == most) break;
-      if (c != '.' && is_dosemu2_char(c)) taken += page.upper(c);
+      if (c != '.' && is_dosemu2_char(c)) taken += c;
     }
     return taken;
   };
-  // A name whose only dot is its first: the base from all of it.
+  // A name whose last dot is its first byte: the base from all of it.
   const bool dot_first = dot == 0;
-  std::string alias = valid_bytes(dot == std::string_view::npos || dot_first ? name : name.substr(0, dot), 5);
+  std::string alias =
+      valid_bytes(dot == std::string_view::npos || dot_first ? name : name.substr(0, dot), 5);
   alias += '~';
   alias += digits[code / 43];
   alias += digits[code % 43];
-  const std::string extension = dot_first ? "___" : valid_bytes(after, 3);
+  const std::string extension =
+      dot_first ? "___" : valid_bytes(after, 3);
   if (!extension.empty()) alias += "." + extension;
   return alias;
+}
+
+// dosemu2's name of a host name: its bytes as an 8.3 name, else mangled,
+// then upper-cased through its table.
+std::string dosemu2_name(std::string_view host, const dos_code_page& page) {
+  const std::string bytes = dosemu2_bytes(host, page);
+  std::string name = dosemu2_8_3(bytes);
+  if (name.empty()) name = dosemu2_alias(bytes, page);
+  for (char& c : name) c = dosemu2_upper(c, page);
+  return name;
+}
+
+// dosemu2's own devices: DOS's, less COM5 to COM9 and LPT4 to LPT9, and its
+// EMS driver's; a name whose base up to its first dot is one opens it.
+bool is_dosemu2_device(std::string_view dos_name) {
+  const std::string_view base = dos_name.substr(0, dos_name.find('.'));
+  for (std::string_view device : {"NUL", "CON", "AUX", "PRN", "CLOCK$", "COM1", "COM2", "COM3",
+                                  "COM4", "LPT1", "LPT2", "LPT3", "EMMXXXX0"}) {
+    if (base == device) return true;
+  }
+  return false;
 }
 
 // --- DOSBox 0.74's mount: the names it opens by the name alone.
@@ -269,26 +363,6 @@ std::string dosbox_hash_name(std::string_view name) {
   return short_name;
 }
 
-// The name in the code page, its case kept; `lossy` when the page lacks a
-// character of it.
-std::string page_bytes_of(std::string_view host_name, const dos_code_page& page, bool& lossy) {
-  lossy = false;
-  if (std::all_of(host_name.begin(), host_name.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return std::string(host_name);
-  std::string bytes;
-  for (char32_t character : host_characters(host_name)) {
-    unsigned char byte;
-    if (page.byte_of(character, byte)) {
-      bytes += static_cast<char>(byte);
-    } else {
-      bytes += '_';
-      lossy = true;
-    }
-  }
-  return bytes;
-}
-
 // The layer's own name of a host name, or empty, with why, when it gives
 // none.
 std::string layer_name(std::string_view host, const dos_code_page& page,
@@ -302,11 +376,10 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
       return name;
     }
     case dos_layer::dosemu2: {
-      bool lossy = false;
-      const std::string bytes = page_bytes_of(host, page, lossy);
-      if (lossy) why = "the code page has no character for some of it, so dosemu2 cannot name it";
-      const std::string plain = dosemu2_8_3(bytes);
-      return plain.empty() ? dosemu2_alias(bytes, page) : upper_case_in(plain, page);
+      std::string name = dosemu2_name(host, page);
+      if (is_dosemu2_device(name))
+        why = "dosemu2 shows it as " + page.to_utf8(name) + ", which opens a DOS device";
+      return name;
     }
     case dos_layer::dosbox: {
       const std::string plain = dosbox_plain(host);
@@ -321,6 +394,17 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
       break;
   }
   return "";
+}
+
+// For each host name, the one dosemu2 shows in its place: itself, or the
+// first in the folder's read order that equals it but for ASCII case,
+// which hides it.
+std::vector<uint32_t> dosemu2_shown(const std::vector<std::string_view>& host_names) {
+  std::vector<uint32_t> shown(host_names.size());
+  std::unordered_map<std::string, uint32_t> first_of;
+  for (uint32_t i = 0; i < host_names.size(); ++i)
+    shown[i] = first_of.emplace(ascii_upper(host_names[i]), i).first->second;
+  return shown;
 }
 
 }  // namespace
@@ -340,12 +424,21 @@ std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& 
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
+  const std::vector<uint32_t> shown =
+      naming.layer == dos_layer::dosemu2 ? dosemu2_shown(host_names) : std::vector<uint32_t>();
   // The first host name, in byte order, that shows as each name.
   std::unordered_map<std::string, uint32_t> first_of;
   for (uint32_t i : order) {
     const std::string_view host = host_names[i];
     if (host.starts_with(".")) continue;  // no search returns it, no DOS program names it
     std::string why;
+    if (!shown.empty() && shown[i] != i) {
+      // Its name opens the one shown.
+      names[i] = short_name(layer_name(host_names[shown[i]], page, naming, why));
+      notes.push_back({i, "dosemu2 hides it behind \"" + host_name_text(host_names[shown[i]]) +
+                              "\", equal but for case"});
+      continue;
+    }
     std::string name = layer_name(host, page, naming, why);
     if (name.empty()) {
       names[i] = own_name(i);
@@ -354,10 +447,7 @@ std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& 
     }
     auto [first, added] = first_of.emplace(name, i);
     const std::string_view before = host_names[first->second];
-    if (!added && naming.layer == dos_layer::dosemu2 && equal_but_for_ascii_case(host, before)) {
-      why = "dosemu2 hides it behind \"" + host_name_text(before) + "\", equal but for case";
-      name = own_name(i).view();
-    } else if (!added) {
+    if (!added) {
       why = "it shows as " + page.to_utf8(name) + ", as \"" + host_name_text(before) +
             "\" does, and that name opens only one of them";
     }

@@ -59,6 +59,17 @@ TEST(LayerNames, EachLayerGivesTheNamesItsProgramShows) {
       {"dosemu2", "a.b.c", "AB~A7.C"},
       {"dosemu2", "readme.txt", "README.TXT"},
       {"dosemu2", "NAME.", "NAME"},
+      // dosemu2's own code (dosemu2-names): its logical shift, its upper
+      // case and approximations in 437, no normalization.
+      {"dosemu2", "na\xc3\xafve file.txt", "NAIVE~1I.TXT"},
+      {"dosemu2", "na\xc3\xafve.txt", "NAIVE.TXT"},
+      {"dosemu2", "fl\xc3\xbbte.txt", "FL?TE.TXT"},
+      {"dosemu2", "\xc3\xbf" "es.txt", "?ES.TXT"},
+      {"dosemu2", "\xc3\x93.txt", "O.TXT"},
+      {"dosemu2", "\xe6\x97\xa5\xe6\x9c\xac.txt", "~1M.TXT"},
+      {"dosemu2", "cafe\xcc\x81.txt", "CAFE~B8.TXT"},
+      {"dosemu2", "caf\xc3\xa9.txt", "CAF\x90.TXT"},
+      {"dosemu2", "con.tar.gz", "CONTA~BH.GZ"},
       {"dosbox", "LongFileName.html", "LONG~2HU.HTM"},
       {"dosbox", "readme.txt", "README.TXT"},
       {"dosbox", "emmxxxx0.txt", "EMMX~5Z3.TXT"},  // DOSBox's EMS device
@@ -89,10 +100,16 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
       {"samba", {"caf\xe9.txt"}, {"CAF\x90.TXT"}, "Samba does not show a name that is not UTF-8"},
       {"samba", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
        "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
-      {"dosemu2", {"README.TXT", "readme.txt"}, {"README.TXT", "READ~BGH.TXT"},
+      // In the folder's read order: the second is hidden, and its name
+      // opens the first.
+      {"dosemu2", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
        "dosemu2 hides it behind \"README.TXT\", equal but for case"},
-      {"dosemu2", {"\xce\xbb.txt"}, {"_.TXT"},
-       "the code page has no character for some of it, so dosemu2 cannot name it"},
+      {"dosemu2", {"readme.txt", "README.TXT"}, {"README.TXT", "README.TXT"},
+       "dosemu2 hides it behind \"readme.txt\", equal but for case"},
+      {"dosemu2", {"abcdefghij.txt", "ABCDEFGHIJ.TXT"}, {"ABCDE~3%.TXT", "ABCDE~3%.TXT"},
+       "dosemu2 hides it behind \"abcdefghij.txt\", equal but for case"},
+      {"dosemu2", {"aux.c"}, {"AUX.C"}, "dosemu2 shows it as AUX.C, which opens a DOS device"},
+      {"dosemu2", {"CLOCK$"}, {"CLOCK$"}, "dosemu2 shows it as CLOCK$, which opens a DOS device"},
       {"dosbox", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
        "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
       {"dosbox", {"IPC::Run3::ProfReporter.3pm.gz"}, {"IPC:~HRZ.GZ"},
