@@ -3,9 +3,11 @@
 # that DOS programs reach the host's folders through: Samba's smbd, read as
 # a DOS client's search reads it (smbclient -m LANMAN1), and DOSBox 0.74,
 # which opens each file by the name given and writes what it read to
-# another drive. The names: a table of tricky ones and those of a few
-# hundred real folders of this machine. dosemu2 is not packaged for Debian;
-# its rule is held to its examples by the unit tests.
+# another drive; and dosemu2's own name code, built from its sources
+# (../shared/dosemu2-names), which lists a folder and opens each name as
+# dosemu2 does. The names: a table of tricky ones, one file for each
+# character with a case mapping, and those of a few hundred real folders of
+# this machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -35,6 +37,24 @@ trap cleanup EXIT
 # A file for each name, holding the name, so that what a program opened
 # tells which file it was.
 make_file() { printf '%s' "$2" >"$1/$2"; }
+
+# Folder case: a file for every character that has a case mapping, in the
+# Basic Multilingual Plane and beyond, each of its own size, so that the
+# size a layer lists tells which file its name is.
+mkdir "$area/case"
+python3 - "$area/case" <<'PY'
+import os, sys
+number = 0
+for c in range(0x80, 0x110000):
+    if 0xD800 <= c <= 0xDFFF:
+        continue
+    ch = chr(c)
+    if ch.upper() == ch and ch.lower() == ch:
+        continue
+    number += 1
+    with open(os.path.join(sys.argv[1], "cased-" + ch + ".txt"), "wb") as file:
+        file.write(b"x" * number)
+PY
 
 # Folder 000: the tricky names.
 mkdir "$area/000"
@@ -120,13 +140,26 @@ for folder in "$area"/*/; do
   fi
 done
 echo "samba: $compared names compared, $agreeing agreeing"
+# Each name is the right file's: the size smbd lists is the size of the file
+# tarvolin-dir gives that name.
+smb "cd case; ls" | awk '$1 != "." && $1 != ".." && NF >= 7 && !/blocks of size/ { print $1, $(NF-5) }' \
+  | sort >"$work/samba-sized.txt"
+"$dir" -l --names=samba "$area/case" | awk '{ print $1 }' >"$work/case-names.txt"
+"$dir" -l --names=samba "$area/case" | sed 's/.*  //' | while IFS= read -r path; do stat -c %s "$path"; done \
+  | paste -d ' ' "$work/case-names.txt" - | sort >"$work/ours-sized.txt"
+cased=$(wc -l <"$work/ours-sized.txt")
+cased_right=$(comm -12 "$work/samba-sized.txt" "$work/ours-sized.txt" | wc -l)
+echo "samba: $cased files of cased characters, $cased_right named as smbd names them"
+[ "$cased" -gt 2000 ] && [ "$cased_right" = "$cased" ] || { echo "samba's upper case differs"; exit 1; }
 
 echo "--- DOSBox 0.74: each file opened by its name"
 mkdir "$work/out"
 : >"$work/out/RUN.BAT"
 : >"$work/expected.txt"
 k=0
-for folder in "$area"/*/; do
+# Not the folder of cased characters: thousands of names of one stem, where
+# DOSBox's own numbered names take the names the index gives.
+for folder in $(ls -d "$area"/*/ | grep -v '/case/$'); do
   name=$(basename "$folder")
   # Files that show one name (case variants) are tried once, and may give
   # any of them: DOSBox takes the first in the order it read the folder,
@@ -175,6 +208,16 @@ while IFS= read -r line; do
 done <"$work/expected.txt"
 echo "dosbox: $k names tried, $opened opened, $right the right file" \
   "($shared of them shown by case variants, which open one of the variants)"
+
+echo "--- dosemu2: its own name code (dosemu2-names, built from its sources)"
+oracle_source=../shared/dosemu2-names
+[ -d "$oracle_source" ] || { echo "no $oracle_source beside the project"; exit 1; }
+cp -r "$oracle_source" "$work/dosemu2-names"
+make -C "$work/dosemu2-names" >/dev/null
+python3 .ci/steps/dosemu2_compare.py "$work/dosemu2-names/dosemu2-names" "$dir" \
+  $(ls -d "$area"/*/ | grep -v '/case/$')
+python3 .ci/steps/dosemu2_compare.py --names-only "$work/dosemu2-names/dosemu2-names" "$dir" \
+  "$area/case/"
 
 [ "$compared" -gt 0 ] && [ "$agreeing" = "$compared" ] && [ "$right" = "$k" ] \
   || { echo "the layers' names do not all agree"; exit 1; }
