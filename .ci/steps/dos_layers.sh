@@ -72,6 +72,18 @@ for name in "Long Folder Name" "a.b.folder" "UPPER" "mixed Case" "dot.d"; do
   mkdir "$area/000/$name"
 done
 
+# Folder stem: a thousand names of one stem, where DOSBox's own numbered
+# names can take the names the index gives; folder odd: names DOSBox cannot
+# open or takes for its devices, and one that would split an index line.
+mkdir "$area/stem" "$area/odd"
+for i in $(seq 1 1000); do
+  make_file "$area/stem" "$(printf 'report-20%02d-%02d-%02d-%04d.txt' $((i % 25)) $((i % 12 + 1)) $((i % 28 + 1)) "$i")"
+done
+for name in "IPC::Run3::ProfReporter.3pm.gz" 'back\slash.txt' "$(printf 'ctl\001byte.txt')" \
+  emmxxxx0.txt EMMXXXX0 "$(printf 'line\nfeed.txt')" plain.txt; do
+  make_file "$area/odd" "$name"
+done
+
 # Folders 001 and on: the names of real folders, UTF-8 names without a
 # line end only.
 n=0
@@ -156,6 +168,20 @@ echo "--- DOSBox 0.74: each file opened by its name"
 mkdir "$work/out"
 : >"$work/out/RUN.BAT"
 : >"$work/expected.txt"
+# The files a run warns that DOSBox cannot open by the index's name, as
+# "FOLDER<TAB>HOST NAME" as tarvolin-dir prints them: they are not tried. A
+# run for each folder, so that no warning is past the 100 of its kind.
+for folder in "$area"/*/; do
+  printf 'c:\\out.idx\r\nc:\\out.dir\r\n\r\nc:\\%s\\*.*\r\n' "$(basename "$folder")" >"$work/dosbox.cfg"
+  TARVOLIN_NAMES=dosbox TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$work" \
+    "$(dirname "$dir")/tarvolin" -n 'W:\dosbox.cfg' | tr -d '\r'
+done | python3 -c '
+import re, sys
+for line in sys.stdin:
+    found = re.match(r"Warning: drive C: \"(.*)\" in \S*/([^/ ]+): (.*)$", line.rstrip("\n"))
+    if found and ("no DOS program can open" in found.group(3) or "may open another file" in found.group(3)):
+        print(found.group(2) + "\t" + found.group(1))' >"$work/dosbox-warned.txt"
+warned=0
 k=0
 # Not the folder of cased characters: thousands of names of one stem, where
 # DOSBox's own numbered names take the names the index gives.
@@ -169,6 +195,10 @@ for folder in $(ls -d "$area"/*/ | grep -v '/case/$'); do
              hosts[dos] = dos in hosts ? hosts[dos] "\t" host : host }
            END { for (dos in hosts) print dos "\t" hosts[dos] }' >"$work/names.txt"
   while IFS=$'\t' read -r dos hosts; do
+    if [[ "$hosts" != *$'\t'* ]] && grep -qxF -- "$name"$'\t'"$hosts" "$work/dosbox-warned.txt"; then
+      warned=$((warned + 1))
+      continue
+    fi
     k=$((k + 1))
     printf 'type C:\\%s\\%s > D:\\%05d.OUT\r\n' "$name" "${dos//%/%%}" "$k" >>"$work/out/RUN.BAT"
     printf '%05d\t%s\n' "$k" "$hosts" >>"$work/expected.txt"
@@ -207,7 +237,8 @@ while IFS= read -r line; do
   fi
 done <"$work/expected.txt"
 echo "dosbox: $k names tried, $opened opened, $right the right file" \
-  "($shared of them shown by case variants, which open one of the variants)"
+  "($shared of them shown by case variants, which open one of the variants);" \
+  "$warned files warned about, not tried"
 
 echo "--- dosemu2: its own name code (dosemu2-names, built from its sources)"
 oracle_source=../shared/dosemu2-names

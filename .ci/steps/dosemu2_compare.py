@@ -29,12 +29,13 @@ def shown(host):
 
 def dosemu2_listing(folder):
     text = subprocess.run([oracle, "list", folder], capture_output=True, check=True).stdout
-    listed = {}
-    for line in text.split(b"\n"):
-        if line:
-            fields = line.split(b"\t")
-            listed[shown(fields[1])] = (fields[0].decode("cp437"), fields[2:])
-    return listed
+    records = []
+    for line in text.split(b"\n")[:-1]:  # each ends with a line feed
+        if b"\t" in line:
+            records.append(line.split(b"\t"))
+        elif records:  # a host name that holds a line feed goes on
+            records[-1][1] += b"\n" + line
+    return {shown(fields[1]): (fields[0].decode("cp437"), fields[2:]) for fields in records}
 
 
 def our_listing(folder):
@@ -58,7 +59,13 @@ def opened(folder, names):
         return []
     text = subprocess.run([oracle, "open", folder] + [n.encode("cp437") for n in names],
                           capture_output=True, check=True).stdout
-    return [shown(line.split(b"\t")[1]) for line in text.split(b"\n") if line]
+    hosts = []
+    for line in text.split(b"\n")[:-1]:
+        if b"\t" in line:
+            hosts.append(line.split(b"\t")[1])
+        elif hosts:  # a host name that holds a line feed goes on
+            hosts[-1] += b"\n" + line
+    return [shown(host) for host in hosts]
 
 
 compared = agreeing = tried = right = 0

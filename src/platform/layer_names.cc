@@ -308,13 +308,15 @@ bool is_dosbox_device_base(std::string_view name) {
   return is_device_base(name) || ascii_upper(name.substr(0, name.find('.'))) == "EMMXXXX0";
 }
 
-// A name DOSBox takes apart as a path, or cannot pass through DOS: one
-// that holds ":", "\", "/" or a control byte.
-bool dosbox_cannot_open(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    return c == ':' || c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 ||
-           c == '\x7f';
-  });
+bool is_control_byte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+// A file DOSBox cannot open by its name: one whose name it takes apart as
+// a path, holding ":", "\" or "/", or that holds a control byte, which it
+// cannot pass through DOS (a host name with a line feed fails too).
+bool dosbox_cannot_open(std::string_view host, std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return c == ':' || c == '\\' || c == '/' || is_control_byte(c); }) ||
+         std::any_of(host.begin(), host.end(), is_control_byte);
 }
 
 // The name upper-cased when DOSBox opens it as it stands; empty otherwise.
@@ -385,15 +387,53 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
       const std::string plain = dosbox_plain(host);
       std::string name = plain.empty() ? dosbox_hash_name(host) : plain;
       // One with a line end is left out of the listing, and said so there.
-      if (dosbox_cannot_open(name) && name.find_first_of("\r\n") == std::string::npos)
-        why = "DOSBox shows it as a name that holds \":\", \"\\\", \"/\" or a control byte, "
-              "which no DOS program can open";
+      if (dosbox_cannot_open(host, name) && name.find_first_of("\r\n") == std::string::npos)
+        why = "DOSBox shows it as " + page.to_utf8(name) +
+              ", and no DOS program can open it by that name: a name or a host name with "
+              "\":\", \"\\\", \"/\" or a control byte";
       return name;
     }
     case dos_layer::tarvolin:
       break;
   }
   return "";
+}
+
+// The start DOSBox's own numbered name of a host name keeps: the name
+// upper-cased, its spaces dropped, and its leading dots too when what
+// follows its first dot is longer than 3.
+std::string dosbox_numbered_start(std::string_view host) {
+  std::string name = ascii_upper(host);
+  std::erase(name, ' ');
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos && name.size() - dot - 1 > 3)
+    name.erase(0, name.find_first_not_of('.'));
+  return name.substr(0, 4);
+}
+
+// DOSBox numbers the names it must shorten, in the order it reads the
+// folder, and finds its own numbered names first when a name is opened:
+// from 100 on one has the form of its hash names (4 characters, "~", 3
+// digits), and may open another file than the index means wherever as
+// many names of the folder begin alike. Notes each name that may be taken.
+void note_dosbox_numbered(const std::vector<std::string_view>& host_names,
+                          const std::vector<short_name>& names, std::vector<naming_note>& notes) {
+  std::unordered_map<std::string, uint32_t> shortened;
+  for (std::string_view host : host_names)
+    if (host != "." && host != ".." && dosbox_plain(host).empty())
+      ++shortened[dosbox_numbered_start(host)];
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i].view();
+    if (name.size() < 8 || name[4] != '~' || (name.size() > 8 && name[8] != '.') ||
+        !std::all_of(name.begin() + 5, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const uint32_t number = static_cast<uint32_t>(std::stoul(std::string(name.substr(5, 3))));
+    const auto alike = shortened.find(std::string(name.substr(0, 4)));
+    if (number < 100 || alike == shortened.end() || alike->second < number) continue;
+    notes.push_back({i, "DOSBox numbers the " + std::to_string(alike->second) +
+                            " names of its folder that begin with " + std::string(name.substr(0, 4)) +
+                            ", and its own " + std::string(name) + " may open another file"});
+  }
 }
 
 // For each host name, the one dosemu2 shows in its place: itself, or the
@@ -454,5 +494,6 @@ std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& 
     names[i] = short_name(name);
     if (!why.empty()) notes.push_back({i, why});
   }
+  if (naming.layer == dos_layer::dosbox) note_dosbox_numbered(host_names, names, notes);
   return names;
 }

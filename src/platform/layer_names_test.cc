@@ -73,6 +73,7 @@ TEST(LayerNames, EachLayerGivesTheNamesItsProgramShows) {
       {"dosbox", "LongFileName.html", "LONG~2HU.HTM"},
       {"dosbox", "readme.txt", "README.TXT"},
       {"dosbox", "emmxxxx0.txt", "EMMX~5Z3.TXT"},  // DOSBox's EMS device
+      {"dosbox", "report-2024-10-22-0945.txt", "REPO~132.TXT"},
       {"tarvolin", "LongFileName.html", "LONG~K5H.HTM"},
       {"tarvolin", ".hidden", ""},
       {"samba", ".hidden", ""},
@@ -113,8 +114,11 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
       {"dosbox", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
        "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
       {"dosbox", {"IPC::Run3::ProfReporter.3pm.gz"}, {"IPC:~HRZ.GZ"},
-       "DOSBox shows it as a name that holds \":\", \"\\\", \"/\" or a control byte, which "
-       "no DOS program can open"},
+       "DOSBox shows it as IPC:~HRZ.GZ, and no DOS program can open it by that name: a name or "
+       "a host name with \":\", \"\\\", \"/\" or a control byte"},
+      {"dosbox", {"line\nfeed.txt"}, {"LINE~OUT.TXT"},
+       "DOSBox shows it as LINE~OUT.TXT, and no DOS program can open it by that name: a name or "
+       "a host name with \":\", \"\\\", \"/\" or a control byte"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.layer) + " " + r.host.back());
@@ -124,6 +128,27 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
     EXPECT_EQ(result.notes[0].index, r.host.size() - 1);
     EXPECT_EQ(result.notes[0].why, r.note);
   }
+}
+
+// DOSBox numbers the names it shortens in the order it reads the folder;
+// from 100 on a numbered name has the form of a hash name and is found
+// first: where as many names begin alike, a hash name of that form may open
+// another file, and is noted.
+TEST(LayerNames, ADosboxNameItsOwnNumberedNamesMayTakeIsNoted) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 130; ++i) host.push_back("report-" + std::to_string(1000 + i) + "-x.txt");
+  host.push_back("report-2024-10-22-0945.txt");
+  const named few = names_of("dosbox", host);
+  EXPECT_EQ(few.names.back(), "REPO~132.TXT");
+  EXPECT_TRUE(std::none_of(few.notes.begin(), few.notes.end(),
+                           [&](const naming_note& note) { return note.index == host.size() - 1; }));
+  host.insert(host.begin(), "report-0999-x.txt");
+  const named many = names_of("dosbox", host);
+  ASSERT_FALSE(many.notes.empty());
+  EXPECT_EQ(many.notes.back().index, host.size() - 1);
+  EXPECT_EQ(many.notes.back().why,
+            "DOSBox numbers the 132 names of its folder that begin with REPO, and its own "
+            "REPO~132.TXT may open another file");
 }
 
 TEST(LayerNames, AnUnknownNamingIsRefused) {
