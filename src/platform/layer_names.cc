@@ -399,38 +399,71 @@ std::string layer_name(std::string_view host, const dos_code_page& page,
   return "";
 }
 
-// The start DOSBox's own numbered name of a host name keeps: the name
-// upper-cased, its spaces dropped, and its leading dots too when what
-// follows its first dot is longer than 3.
-std::string dosbox_numbered_start(std::string_view host) {
+// A host name as DOSBox's own numbered names start from it: upper-cased,
+// its spaces dropped, and its leading dots too when what follows its first
+// dot is longer than 3.
+std::string dosbox_numbered_stem(std::string_view host) {
   std::string name = ascii_upper(host);
   std::erase(name, ' ');
   const size_t dot = name.find('.');
   if (dot != std::string::npos && name.size() - dot - 1 > 3)
     name.erase(0, name.find_first_not_of('.'));
-  return name.substr(0, 4);
+  return name;
+}
+
+// DOSBox's numbered name of a stem: as many of its first characters as
+// leave room for "~" and the number, and its last extension.
+std::string dosbox_numbered_name(const std::string& stem, uint32_t number) {
+  const std::string digits = std::to_string(number);
+  const size_t base = std::min(stem.find('.'), stem.size());
+  const size_t kept = base + digits.size() + 1 > 8 ? 8 - digits.size() - 1 : base;
+  std::string name = stem.substr(0, kept) + "~" + digits;
+  const size_t last_dot = stem.rfind('.');
+  if (last_dot != std::string::npos) name += stem.substr(last_dot, 4);
+  return name.substr(0, 12);
 }
 
 // DOSBox numbers the names it must shorten, in the order it reads the
 // folder, and finds its own numbered names first when a name is opened:
 // from 100 on one has the form of its hash names (4 characters, "~", 3
-// digits), and may open another file than the index means wherever as
-// many names of the folder begin alike. Notes each name that may be taken.
-void note_dosbox_numbered(const std::vector<std::string_view>& host_names,
-                          const std::vector<short_name>& names, std::vector<naming_note>& notes) {
-  std::unordered_map<std::string, uint32_t> shortened;
-  for (std::string_view host : host_names)
-    if (host != "." && host != ".." && dosbox_plain(host).empty())
-      ++shortened[dosbox_numbered_start(host)];
+// digits), and opens another file than the hash name means wherever as
+// many names begin alike. Where all of those share their first 6
+// characters, DOSBox numbers them one after the other (measured on 0.74),
+// and the file takes its own numbered name, which opens it; elsewhere the
+// name is noted.
+void settle_dosbox_numbered(const std::vector<std::string_view>& host_names,
+                            std::vector<short_name>& names, std::vector<naming_note>& notes) {
+  struct group {
+    std::vector<uint32_t> members;  // in the folder's read order
+    std::string first_six;
+    bool one_stem = true;
+  };
+  std::unordered_map<std::string, group> by_start;
+  for (uint32_t i = 0; i < host_names.size(); ++i) {
+    const std::string_view host = host_names[i];
+    if (host == "." || host == ".." || !dosbox_plain(host).empty()) continue;
+    const std::string stem = dosbox_numbered_stem(host);
+    group& alike = by_start[stem.substr(0, 4)];
+    if (alike.members.empty()) alike.first_six = stem.substr(0, 6);
+    alike.one_stem = alike.one_stem && stem.substr(0, 6) == alike.first_six;
+    alike.members.push_back(i);
+  }
   for (uint32_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i].view();
     if (name.size() < 8 || name[4] != '~' || (name.size() > 8 && name[8] != '.') ||
         !std::all_of(name.begin() + 5, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
       continue;
-    const uint32_t number = static_cast<uint32_t>(std::stoul(std::string(name.substr(5, 3))));
-    const auto alike = shortened.find(std::string(name.substr(0, 4)));
-    if (number < 100 || alike == shortened.end() || alike->second < number) continue;
-    notes.push_back({i, "DOSBox numbers the " + std::to_string(alike->second) +
+    const auto number = static_cast<uint32_t>(std::stoul(std::string(name.substr(5, 3))));
+    const auto alike = by_start.find(std::string(name.substr(0, 4)));
+    if (number < 100 || alike == by_start.end() || alike->second.members.size() < number) continue;
+    const std::vector<uint32_t>& members = alike->second.members;
+    const auto place = std::find(members.begin(), members.end(), i);
+    if (alike->second.one_stem && place != members.end()) {
+      const auto own = static_cast<uint32_t>(place - members.begin() + 1);
+      names[i] = short_name(dosbox_numbered_name(dosbox_numbered_stem(host_names[i]), own));
+      continue;
+    }
+    notes.push_back({i, "DOSBox numbers the " + std::to_string(members.size()) +
                             " names of its folder that begin with " + std::string(name.substr(0, 4)) +
                             ", and its own " + std::string(name) + " may open another file"});
   }
@@ -494,6 +527,6 @@ std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& 
     names[i] = short_name(name);
     if (!why.empty()) notes.push_back({i, why});
   }
-  if (naming.layer == dos_layer::dosbox) note_dosbox_numbered(host_names, names, notes);
+  if (naming.layer == dos_layer::dosbox) settle_dosbox_numbered(host_names, names, notes);
   return names;
 }

@@ -132,22 +132,27 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
 
 // DOSBox numbers the names it shortens in the order it reads the folder;
 // from 100 on a numbered name has the form of a hash name and is found
-// first: where as many names begin alike, a hash name of that form may open
-// another file, and is noted.
-TEST(LayerNames, ADosboxNameItsOwnNumberedNamesMayTakeIsNoted) {
+// first. Where as many names begin alike, a file whose hash name has that
+// form takes its own numbered name, when all of them share their first 6
+// characters (DOSBox then numbers them one after the other), and is noted
+// otherwise.
+TEST(LayerNames, ADosboxNameItsOwnNumberedNamesMayTakeIsSettled) {
   std::vector<std::string> host;
   for (int i = 0; i < 130; ++i) host.push_back("report-" + std::to_string(1000 + i) + "-x.txt");
-  host.push_back("report-2024-10-22-0945.txt");
+  host.insert(host.begin() + 49, "report-2024-10-22-0945.txt");
   const named few = names_of("dosbox", host);
-  EXPECT_EQ(few.names.back(), "REPO~132.TXT");
-  EXPECT_TRUE(std::none_of(few.notes.begin(), few.notes.end(),
-                           [&](const naming_note& note) { return note.index == host.size() - 1; }));
-  host.insert(host.begin(), "report-0999-x.txt");
+  EXPECT_EQ(few.names[49], "REPO~132.TXT");  // 131 names: none numbered 132
+  host.push_back("report-0999-x.txt");
   const named many = names_of("dosbox", host);
-  ASSERT_FALSE(many.notes.empty());
-  EXPECT_EQ(many.notes.back().index, host.size() - 1);
-  EXPECT_EQ(many.notes.back().why,
-            "DOSBox numbers the 132 names of its folder that begin with REPO, and its own "
+  EXPECT_EQ(many.names[49], "REPOR~50.TXT");  // the 50th DOSBox numbers
+  EXPECT_TRUE(many.notes.empty());
+  host.push_back("repository.txt");
+  const named mixed = names_of("dosbox", host);
+  EXPECT_EQ(mixed.names[49], "REPO~132.TXT");
+  ASSERT_EQ(mixed.notes.size(), 1u);
+  EXPECT_EQ(mixed.notes[0].index, 49u);
+  EXPECT_EQ(mixed.notes[0].why,
+            "DOSBox numbers the 133 names of its folder that begin with REPO, and its own "
             "REPO~132.TXT may open another file");
 }
 
