@@ -20,7 +20,7 @@ namespace {
 
 constexpr char usage_text[] =
     "Syntax: TARVOLIN <config file> [<fms file> <width> <offline macro file>]";
-constexpr char help_text[] =
+constexpr char help_form[] =
     "Usage: tarvolin [options] <config file> [<fms file> <width> <offline macro file>]\n"
     "Builds a name index, a directory list and a tabs file of the files a\n"
     "configuration names; with an FMS file, marks the records of vanished files\n"
@@ -46,14 +46,25 @@ constexpr char help_text[] =
     "  TARVOLIN_DRIVE_L      the host folder of drive L: (A to Z); C: is / unless\n"
     "                        TARVOLIN_DRIVE_C is set, and set empty removes a drive\n"
     "  TARVOLIN_CODEPAGE     the DOS code page of names: 437 (default), 850, 852, 866\n"
-    "  TARVOLIN_NAMES        the layer whose 8.3 names DOS programs see: tarvolin\n"
-    "                        (default), samba, samba:prefix=N, dosemu2 or dosbox\n"
+    "  TARVOLIN_NAMES        the layer whose 8.3 names DOS programs see, one of:\n"
+    "@LAYERS@"
     "  TARVOLIN_NAMES_L      the same for drive L: alone\n"
     "\n"
     "Exit status: 0 done; 1 not started (a command-line or setting error, a\n"
     "configuration file that cannot be read, a width that does not fit the FMS\n"
     "file); 2 finished with something left undone (a message says what).\n"
     "Files, formats and examples: man tarvolin\n";
+
+// The help, its layers from their table.
+std::string help_text() {
+  std::string layers;
+  for (const dos_layer_row& row : dos_layer_rows())
+    layers += std::string("                          ") + row.forms +
+              (row.layer == dos_layer::tarvolin ? " (the default)" : "") + "\n";
+  std::string text = help_form;
+  text.replace(text.find("@LAYERS@"), 8, layers);
+  return text;
+}
 
 enum option_id { dry_run_option = 'n', help_option = 'h', version_option = 'V', report_option = 256 };
 
@@ -411,7 +422,7 @@ int run_tarvolin(dos_services& dos, const dos_status& settings, int argc,
   }
   // For shells and scripts: plain LF line ends, unlike a run's transcript.
   if (line.help) {
-    dos.console.write_plain(help_text);
+    dos.console.write_plain(help_text());
     return 0;
   }
   if (line.version) {

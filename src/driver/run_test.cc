@@ -317,6 +317,25 @@ TEST(Program, ACommandLineErrorSaysWhatAndWhereHelpIs) {
   }
 }
 
+// The layers are one table: the help of both programs, the manual and the
+// README name each row.
+TEST(Program, EveryLayerIsInTheHelpTheManualAndTheReadme) {
+  const std::string help = run_program({"--help"}).output;
+  program_options dir_options;
+  dir_options.binary = TARVOLIN_DIR_BINARY;
+  const std::string dir_help = run_program({"--help"}, dir_options).output;
+  const std::string readme = read_host_file(std::string(TARVOLIN_SOURCE_DIR) + "/README.md");
+  const std::string manual =
+      read_host_file(std::string(TARVOLIN_SOURCE_DIR) + "/doc/tarvolin.1.in");
+  for (const dos_layer_row& row : dos_layer_rows()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_NE(help.find(row.forms), std::string::npos) << help;
+    EXPECT_NE(dir_help.find(row.forms), std::string::npos) << dir_help;
+    EXPECT_NE(readme.find("| `" + std::string(row.name) + "`"), std::string::npos);
+    EXPECT_NE(manual.find(".B " + std::string(row.name)), std::string::npos);
+  }
+}
+
 TEST(Program, VersionAndHelpExitWithStatusZero) {
   program_result version = run_program({"--version"});
   EXPECT_EQ(version.status, 0);

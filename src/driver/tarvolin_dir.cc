@@ -8,17 +8,27 @@
 
 namespace {
 
-constexpr char usage_text[] =
+constexpr char usage_form[] =
     "Usage: tarvolin-dir [options] [--] [DOS path or pattern]\n"
     "Lists a DOS folder as TARVOLIN sees it: DOS name, file or folder, host\n"
     "name, and with -l the host path. Without a path, the current folder.\n"
     "A path that begins with / is a host path.\n"
     "  -l             show each host path too\n"
-    "  --names=LAYER  the names LAYER shows on every drive: samba[:prefix=N],\n"
-    "                 dosemu2, dosbox or tarvolin (else TARVOLIN_NAMES_L,\n"
-    "                 TARVOLIN_NAMES, or tarvolin)\n"
+    "  --names=LAYER  the names LAYER shows on every drive (else\n"
+    "                 TARVOLIN_NAMES_L, TARVOLIN_NAMES, or tarvolin), one of:\n"
+    "@LAYERS@"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n";
+
+// The usage, its layers from their table.
+std::string usage_text() {
+  std::string layers;
+  for (const dos_layer_row& row : dos_layer_rows())
+    layers += std::string("                   ") + row.forms + "\n";
+  std::string text = usage_form;
+  text.replace(text.find("@LAYERS@"), 8, layers);
+  return text;
+}
 
 // A host name is shown as it is but for its control bytes, so that no name
 // can make a line of its own.
@@ -84,7 +94,7 @@ int run_tarvolin_dir(dos_services& dos, int argc, const char* const* argv) {
   }
   bool long_form = false;
   for (const dos_command_line::given_option& option : line.options) {
-    if (option.id == help_option) return written(dos.console, usage_text);
+    if (option.id == help_option) return written(dos.console, usage_text());
     if (option.id == version_option)
       return written(dos.console, "tarvolin-dir (TARVOLIN) V" TARVOLIN_VERSION "\n" +
                               std::string(tarvolin_copyright));

@@ -61,22 +61,17 @@ dos_status read_namings(dos_drive_map& map) {
 }  // namespace
 
 dos_status read_naming(const std::string& text, dos_naming& naming) {
+  for (const dos_layer_row& row : dos_layer_rows()) {
+    const std::string_view name = row.name;
+    if (!text.starts_with(name) || (text.size() > name.size() && text[name.size()] != ':'))
+      continue;
+    naming = {};
+    naming.layer = row.layer;
+    naming.chosen = true;
+    if (row.read_options(std::string_view(text).substr(name.size()), naming)) return {};
+  }
   naming = {};
-  naming.chosen = true;
-  if (text == "tarvolin") return {};
-  if (text == "dosemu2" || text == "dosbox") {
-    naming.layer = text == "dosbox" ? dos_layer::dosbox : dos_layer::dosemu2;
-    return {};
-  }
-  naming.layer = dos_layer::samba;
-  if (text == "samba") return {};
-  if (text.size() == 14 && text.starts_with("samba:prefix=") && text[13] >= '1' &&
-      text[13] <= '6') {
-    naming.prefix = text[13] - '0';
-    return {};
-  }
-  return dos_status::invalid(
-      "the naming must be samba, samba:prefix=N (N from 1 to 6), dosemu2, dosbox or tarvolin");
+  return dos_status::invalid("the naming must be " + dos_layer_forms());
 }
 
 // Reads on past a setting that fails, so that the run it stops can still

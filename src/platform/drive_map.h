@@ -4,6 +4,8 @@
 // programs see its names.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/status.h"
@@ -18,8 +20,28 @@ struct dos_naming {
   int prefix = 1;       // samba's mangle prefix, 1 to 6
   bool chosen = false;  // set by a variable, not the default
 };
-// "samba", "samba:prefix=N", "dosemu2", "dosbox" or "tarvolin"; invalid
-// for any other text.
+// One row per layer: its name in TARVOLIN_NAMES and the forms the help
+// shows, how the rest of its text (":prefix=N") is read, what program it
+// is, its namer (empty with why, for a name it cannot give) and its
+// devices. The namer of TARVOLIN's own scheme is the default naming's.
+struct dos_layer_row {
+  dos_layer layer;
+  const char* name;     // "samba"
+  const char* forms;    // "samba[:prefix=N]"
+  const char* program;  // "Samba", as its warnings name it
+  // The text after the name ("" or ":prefix=3"); false when it does not read.
+  bool (*read_options)(std::string_view options, dos_naming& naming);
+  std::string (*name_of)(std::string_view host_name, const dos_code_page& page,
+                         const dos_naming& naming, std::string& why);
+  bool (*is_device)(std::string_view dos_name);
+};
+const std::vector<dos_layer_row>& dos_layer_rows();
+const dos_layer_row& dos_layer_row_of(dos_layer layer);
+// The forms of every layer, for help and messages: "samba[:prefix=N],
+// dosemu2, dosbox or tarvolin".
+std::string dos_layer_forms();
+
+// A layer's name and options; invalid for any other text.
 dos_status read_naming(const std::string& text, dos_naming& naming);
 
 // Where each drive's root lies on the host; an empty root means no drive.

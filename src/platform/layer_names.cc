@@ -365,38 +365,59 @@ std::string dosbox_hash_name(std::string_view name) {
   return short_name;
 }
 
+// Each layer's namer: its name of a host name, or empty with why.
+std::string samba_layer_name(std::string_view host, const dos_code_page& /*page*/,
+                             const dos_naming& naming, std::string& why) {
+  std::string name = samba_name(host, naming.prefix);
+  if (name.empty()) why = "Samba does not show a name that is not UTF-8";
+  return name;
+}
+
+std::string dosemu2_layer_name(std::string_view host, const dos_code_page& page,
+                               const dos_naming& /*naming*/, std::string& /*why*/) {
+  return dosemu2_name(host, page);
+}
+
+std::string dosbox_layer_name(std::string_view host, const dos_code_page& page,
+                              const dos_naming& /*naming*/, std::string& why) {
+  const std::string plain = dosbox_plain(host);
+  std::string name = plain.empty() ? dosbox_hash_name(host) : plain;
+  // One with a line end is left out of the listing, and said so there.
+  if (dosbox_cannot_open(host, name) && name.find_first_of("\r\n") == std::string::npos)
+    why = "DOSBox shows it as " + page.to_utf8(name) +
+          ", and no DOS program can open it by that name: a name or a host name with "
+          "\":\", \"\\\", \"/\" or a control byte";
+  return name;
+}
+
+// TARVOLIN's own names are the folder's, not a name's alone.
+std::string no_layer_name(std::string_view /*host*/, const dos_code_page& /*page*/,
+                          const dos_naming& /*naming*/, std::string& /*why*/) {
+  return "";
+}
+
+bool read_no_options(std::string_view options, dos_naming& /*naming*/) { return options.empty(); }
+
+// ":prefix=N", N from 1 to 6: smbd's mangle prefix.
+bool read_samba_options(std::string_view options, dos_naming& naming) {
+  if (options.empty()) return true;
+  if (options.size() != 9 || !options.starts_with(":prefix=") || options[8] < '1' ||
+      options[8] > '6')
+    return false;
+  naming.prefix = options[8] - '0';
+  return true;
+}
+
 // The layer's own name of a host name, or empty, with why, when it gives
-// none.
+// none; a name that opens one of the layer's devices is said so too.
 std::string layer_name(std::string_view host, const dos_code_page& page,
                        const dos_naming& naming, std::string& why) {
-  switch (naming.layer) {
-    case dos_layer::samba: {
-      std::string name = samba_name(host, naming.prefix);
-      if (name.empty()) why = "Samba does not show a name that is not UTF-8";
-      else if (is_device_base(name))
-        why = "Samba shows it as " + page.to_utf8(name) + ", which opens a DOS device";
-      return name;
-    }
-    case dos_layer::dosemu2: {
-      std::string name = dosemu2_name(host, page);
-      if (is_dosemu2_device(name))
-        why = "dosemu2 shows it as " + page.to_utf8(name) + ", which opens a DOS device";
-      return name;
-    }
-    case dos_layer::dosbox: {
-      const std::string plain = dosbox_plain(host);
-      std::string name = plain.empty() ? dosbox_hash_name(host) : plain;
-      // One with a line end is left out of the listing, and said so there.
-      if (dosbox_cannot_open(host, name) && name.find_first_of("\r\n") == std::string::npos)
-        why = "DOSBox shows it as " + page.to_utf8(name) +
-              ", and no DOS program can open it by that name: a name or a host name with "
-              "\":\", \"\\\", \"/\" or a control byte";
-      return name;
-    }
-    case dos_layer::tarvolin:
-      break;
-  }
-  return "";
+  const dos_layer_row& row = dos_layer_row_of(naming.layer);
+  std::string name = row.name_of(host, page, naming, why);
+  if (!name.empty() && why.empty() && row.is_device(name))
+    why = std::string(row.program) + " shows it as " + page.to_utf8(name) +
+          ", which opens a DOS device";
+  return name;
 }
 
 // A host name as DOSBox's own numbered names start from it: upper-cased,
@@ -481,6 +502,34 @@ std::vector<uint32_t> dosemu2_shown(const std::vector<std::string_view>& host_na
 }
 
 }  // namespace
+
+const std::vector<dos_layer_row>& dos_layer_rows() {
+  static const std::vector<dos_layer_row> rows = {
+      {dos_layer::samba, "samba", "samba, samba:prefix=N (N from 1 to 6)", "Samba",
+       read_samba_options, samba_layer_name, is_device_base},
+      {dos_layer::dosemu2, "dosemu2", "dosemu2", "dosemu2", read_no_options, dosemu2_layer_name,
+       is_dosemu2_device},
+      {dos_layer::dosbox, "dosbox", "dosbox", "DOSBox", read_no_options, dosbox_layer_name,
+       is_dosbox_device_base},
+      {dos_layer::tarvolin, "tarvolin", "tarvolin", "TARVOLIN", read_no_options, no_layer_name,
+       is_device_name},
+  };
+  return rows;
+}
+
+const dos_layer_row& dos_layer_row_of(dos_layer layer) {
+  for (const dos_layer_row& row : dos_layer_rows())
+    if (row.layer == layer) return row;
+  return dos_layer_rows().back();
+}
+
+std::string dos_layer_forms() {
+  std::string forms;
+  const std::vector<dos_layer_row>& rows = dos_layer_rows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    forms += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].forms);
+  return forms;
+}
 
 std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& host_names,
                                            const dos_code_page& page, const dos_naming& naming,
