@@ -2,8 +2,9 @@
 # The names tarvolin-dir gives under each layer, held to the real programs
 # that DOS programs reach the host's folders through: Samba's smbd, read as
 # a DOS client's search reads it (smbclient -m LANMAN1), and DOSBox 0.74,
-# which opens each file by the name given and writes what it read to
-# another drive; and dosemu2's own name code, built from its sources
+# where a small DOS program (open_index.asm, assembled with nasm) opens
+# every name of each folder's FILES.IDX with INT 21h and writes the size it
+# found; and dosemu2's own name code, built from its sources
 # (../shared/dosemu2-names), which lists a folder and opens each name as
 # dosemu2 does. The names: a table of tricky ones, one file for each
 # character with a case mapping, and those of a few hundred real folders of
@@ -15,6 +16,7 @@ need=()
 command -v smbd >/dev/null || need+=(samba)
 command -v smbclient >/dev/null || need+=(smbclient)
 command -v dosbox >/dev/null || need+=(dosbox)
+command -v nasm >/dev/null || need+=(nasm)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
@@ -34,9 +36,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A file for each name, holding the name, so that what a program opened
-# tells which file it was.
-make_file() { printf '%s' "$2" >"$1/$2"; }
+# A file for each name, each of its own size, so that the size of what a
+# program opened tells which file it was.
+made=0
+make_file() { made=$((made + 1)); head -c "$made" /dev/zero >"$1/$2"; }
 
 # Folder case: a file for every character that has a case mapping, in the
 # Basic Multilingual Plane and beyond, each of its own size, so that the
@@ -53,7 +56,7 @@ for c in range(0x80, 0x110000):
         continue
     number += 1
     with open(os.path.join(sys.argv[1], "cased-" + ch + ".txt"), "wb") as file:
-        file.write(b"x" * number)
+        file.write(b"x" * (100000 + number))
 PY
 
 # Folder 000: the tricky names.
@@ -164,45 +167,20 @@ cased_right=$(comm -12 "$work/samba-sized.txt" "$work/ours-sized.txt" | wc -l)
 echo "samba: $cased files of cased characters, $cased_right named as smbd names them"
 [ "$cased" -gt 2000 ] && [ "$cased_right" = "$cased" ] || { echo "samba's upper case differs"; exit 1; }
 
-echo "--- DOSBox 0.74: each file opened by its name"
+echo "--- DOSBox 0.74: every name of each folder's FILES.IDX opened with INT 21h"
+# A run for each folder writes its name index where DOSBox's D: is, and
+# says which files DOSBox cannot open by their index names: those are not
+# tried. A run for each, so that no warning is past the 100 of its kind.
 mkdir "$work/out"
+nasm -f bin -o "$work/out/OPENIDX.COM" .ci/steps/open_index.asm
 : >"$work/out/RUN.BAT"
-: >"$work/expected.txt"
-# The files a run warns that DOSBox cannot open by the index's name, as
-# "FOLDER<TAB>HOST NAME" as tarvolin-dir prints them: they are not tried. A
-# run for each folder, so that no warning is past the 100 of its kind.
-for folder in "$area"/*/; do
-  printf 'c:\\out.idx\r\nc:\\out.dir\r\n\r\nc:\\%s\\*.*\r\n' "$(basename "$folder")" >"$work/dosbox.cfg"
-  TARVOLIN_NAMES=dosbox TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$work" \
-    "$(dirname "$dir")/tarvolin" -n 'W:\dosbox.cfg' | tr -d '\r'
-done | python3 -c '
-import re, sys
-for line in sys.stdin:
-    found = re.match(r"Warning: drive C: \"(.*)\" in \S*/([^/ ]+): (.*)$", line.rstrip("\n"))
-    if found and ("no DOS program can open" in found.group(3) or "may open another file" in found.group(3)):
-        print(found.group(2) + "\t" + found.group(1))' >"$work/dosbox-warned.txt"
-warned=0
-k=0
-# Not the folder of cased characters: thousands of names of one stem, where
-# DOSBox's own numbered names take the names the index gives.
 for folder in $(ls -d "$area"/*/ | grep -v '/case/$'); do
   name=$(basename "$folder")
-  # Files that show one name (case variants) are tried once, and may give
-  # any of them: DOSBox takes the first in the order it read the folder,
-  # and TARVOLIN warns of the others.
-  "$dir" --names=dosbox "$folder" | awk '$2 == "file"' | LC_ALL=C sort \
-    | awk '{ dos = $1; host = $0; sub(/^[^ ]+ +file    /, "", host)
-             hosts[dos] = dos in hosts ? hosts[dos] "\t" host : host }
-           END { for (dos in hosts) print dos "\t" hosts[dos] }' >"$work/names.txt"
-  while IFS=$'\t' read -r dos hosts; do
-    if [[ "$hosts" != *$'\t'* ]] && grep -qxF -- "$name"$'\t'"$hosts" "$work/dosbox-warned.txt"; then
-      warned=$((warned + 1))
-      continue
-    fi
-    k=$((k + 1))
-    printf 'type C:\\%s\\%s > D:\\%05d.OUT\r\n' "$name" "${dos//%/%%}" "$k" >>"$work/out/RUN.BAT"
-    printf '%05d\t%s\n' "$k" "$hosts" >>"$work/expected.txt"
-  done <"$work/names.txt"
+  printf 'w:\\%s.idx\r\nw:\\%s.dir\r\n\r\nc:\\%s\\*.*\r\n' "$name" "$name" "$name" >"$work/dosbox.cfg"
+  TARVOLIN_NAMES=dosbox TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$work/out" \
+    TARVOLIN_DRIVE_V="$work" "$(dirname "$dir")/tarvolin" 'V:\dosbox.cfg' | tr -d '\r' \
+    | sed "s|^|$name	|" >>"$work/dosbox-run.txt"
+  printf 'OPENIDX C:\\%s\\ D:\\%s.IDX D:\\%s.OUT\r\n' "$name" "$name" "$name" >>"$work/out/RUN.BAT"
 done
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
@@ -220,26 +198,8 @@ exit
 CONF
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 1200 dosbox -conf "$work/dosbox.conf" -exit \
   >"$work/dosbox.log" 2>&1 || true
-opened=0
-right=0
-shared=0
-while IFS= read -r line; do
-  number=${line%%$'\t'*}
-  hosts=${line#*$'\t'}
-  out="$work/out/$number.OUT"
-  [ -f "$out" ] && opened=$((opened + 1))
-  got=$(cat "$out" 2>/dev/null || true)
-  case "$hosts" in *$'\t'*) shared=$((shared + 1)) ;; esac
-  if [ -f "$out" ] && printf '%s\n' "$hosts" | tr '\t' '\n' | grep -qxF -- "$got"; then
-    right=$((right + 1))
-  else
-    echo "DOSBox did not open \"$hosts\" by its name (entry $number)"
-  fi
-done <"$work/expected.txt"
-echo "dosbox: $k names tried, $opened opened, $right the right file" \
-  "($shared of them shown by case variants, which open one of the variants);" \
-  "$warned files warned about, not tried"
-
+dosbox_ok=0
+python3 .ci/steps/dosbox_check.py "$dir" "$area" "$work/out" "$work/dosbox-run.txt" || dosbox_ok=1
 echo "--- dosemu2: its own name code (dosemu2-names, built from its sources)"
 oracle_source=../shared/dosemu2-names
 [ -d "$oracle_source" ] || { echo "no $oracle_source beside the project"; exit 1; }
@@ -250,6 +210,6 @@ python3 .ci/steps/dosemu2_compare.py "$work/dosemu2-names/dosemu2-names" "$dir" 
 python3 .ci/steps/dosemu2_compare.py --names-only "$work/dosemu2-names/dosemu2-names" "$dir" \
   "$area/case/"
 
-[ "$compared" -gt 0 ] && [ "$agreeing" = "$compared" ] && [ "$right" = "$k" ] \
+[ "$compared" -gt 0 ] && [ "$agreeing" = "$compared" ] && [ "$dosbox_ok" = 0 ] \
   || { echo "the layers' names do not all agree"; exit 1; }
 echo "dos layers: ok"
