@@ -162,6 +162,43 @@ smb "cd case; ls" | awk '$1 != "." && $1 != ".." && NF >= 7 && !/blocks of size/
 "$dir" -l --names=samba "$area/case" | awk '{ print $1 }' >"$work/case-names.txt"
 "$dir" -l --names=samba "$area/case" | sed 's/.*  //' | while IFS= read -r path; do stat -c %s "$path"; done \
   | paste -d ' ' "$work/case-names.txt" - | sort >"$work/ours-sized.txt"
+# And each index name, fetched with get, is the right file by its size.
+mkdir "$work/got"
+python3 - "$dir" "$area" "$work/got" >"$work/gets.txt" <<'PY'
+import os, subprocess, sys
+tool, area, got = sys.argv[1:]
+number = 0
+expected = open(os.path.join(got, "expected"), "w")
+for folder in sorted(os.listdir(area)):
+    listing = subprocess.run([tool, "-l", "--names=samba", os.path.join(area, folder)],
+                             capture_output=True, check=True).stdout.decode("utf-8", "replace")
+    prefix = "  " + os.path.join(area, folder) + "/"
+    print("cd \\" + folder)
+    # A name several files show opens one of them, each run warns of the others.
+    sizes = {}
+    for line in listing.split("\n"):
+        if " file " in line:
+            path = os.path.join(area, folder, line[line.rindex(prefix) + len(prefix):])
+            if os.path.exists(path):
+                sizes.setdefault(line.split(" ")[0], []).append(str(os.stat(path).st_size))
+    for dos, each in sizes.items():
+        number += 1
+        print('get "%s" %s/%d' % (dos, got, number))
+        expected.write("%d %s %s\n" % (number, ",".join(each), dos))
+PY
+smbclient //127.0.0.1/area -p 44445 -N -m LANMAN1 -s "$work/smb/client.conf" <"$work/gets.txt" \
+  >/dev/null 2>&1 || true
+fetched=0
+fetched_right=0
+while read -r number size dos; do
+  fetched=$((fetched + 1))
+  if [[ ",$size," == *",$(stat -c %s "$work/got/$number" 2>/dev/null),"* ]]; then
+    fetched_right=$((fetched_right + 1))
+  elif [ "$((fetched - fetched_right))" -le 20 ]; then
+    echo "smbd's $dos is not the file of that name"
+  fi
+done <"$work/got/expected"
+echo "samba: $fetched index names fetched with get, $fetched_right the right file by size"
 cased=$(wc -l <"$work/ours-sized.txt")
 cased_right=$(comm -12 "$work/samba-sized.txt" "$work/ours-sized.txt" | wc -l)
 echo "samba: $cased files of cased characters, $cased_right named as smbd names them"
@@ -211,5 +248,6 @@ python3 .ci/steps/dosemu2_compare.py --names-only "$work/dosemu2-names/dosemu2-n
   "$area/case/"
 
 [ "$compared" -gt 0 ] && [ "$agreeing" = "$compared" ] && [ "$dosbox_ok" = 0 ] \
+  && [ "$fetched" -gt 0 ] && [ "$fetched_right" = "$fetched" ] \
   || { echo "the layers' names do not all agree"; exit 1; }
 echo "dos layers: ok"
