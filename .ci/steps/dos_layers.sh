@@ -241,6 +241,7 @@ echo "--- dosemu2: its own name code (dosemu2-names, built from its sources)"
 oracle_source=../shared/dosemu2-names
 [ -d "$oracle_source" ] || { echo "no $oracle_source beside the project"; exit 1; }
 cp -r "$oracle_source" "$work/dosemu2-names"
+chmod -R u+w "$work/dosemu2-names"  # shared/ comes without write bits
 make -C "$work/dosemu2-names" >/dev/null
 python3 .ci/steps/dosemu2_compare.py "$work/dosemu2-names/dosemu2-names" "$dir" \
   $(ls -d "$area"/*/ | grep -v '/case/$')
