@@ -4,7 +4,7 @@ code page 437, read off dosemu2's own name code (dosemu2-names, built from
 its sources) by data/dosemu2-cp437.py: the byte each Unicode character of
 the Basic Multilingual Plane becomes where that is not the page's own byte
 for it (its approximations, the glyphs of the control codes), and the upper
-case of each byte from 0x80.
+and lower case of each byte from 0x80.
 
 usage: data/dosemu2-cp437.py DOSEMU2-NAMES [OUT]; OUT is
 data/dosemu2-cp437.json unless given."""
@@ -38,6 +38,12 @@ page = {}
 for b in range(0x80, 0x100):
     page[ord(bytes([b]).decode("cp437"))] = b
 
+def page_of_host(host):
+    """The page's byte of a one-character host name."""
+    character = ord(host.decode())
+    return character if character < 0x80 else page[character]
+
+
 def in_page(c):
     return c < 0x80 or c in page
 
@@ -60,6 +66,17 @@ with tempfile.TemporaryDirectory() as work:
     names = {}
     for folder in folders:
         names.update(listing(folder))
+    # Its lower case of each byte from 0x80, as it opens a DOS name: the
+    # name lower-cased is tried as a host name first, and a file of each of
+    # the page's characters is there to be found.
+    lower_folder = os.path.join(work, "lower").encode()
+    os.mkdir(lower_folder)
+    for b in range(0x80, 0x100):
+        with open(os.path.join(lower_folder, b"x" + bytes([b]).decode("cp437").encode()), "w"):
+            pass
+    text = subprocess.run([tool, "open", lower_folder] + [b"X" + bytes([b]) for b in range(0x80, 0x100)],
+                          capture_output=True, check=True).stdout
+    lower = [page_of_host(line.split(b"\t")[1][1:]) for line in text.split(b"\n") if line]
 
 # The bytes whose checksum at each place gives each mangled name.
 fitting = []
@@ -90,8 +107,9 @@ for c in points:
         approximations.append([c, b])
 upper = [names[(bytes([b]).decode("cp437") + ".t").encode()][0] for b in range(0x80, 0x100)]
 with open(out, "w") as file:
-    file.write('{\n"about": %s,\n"approximations": [\n%s\n],\n"upper_from_0x80": [\n%s\n]\n}\n' % (
+    file.write('{\n"about": %s,\n"approximations": [\n%s\n],\n"upper_from_0x80": [\n%s\n],\n"lower_from_0x80": [\n%s\n]\n}\n' % (
         json.dumps(__doc__.split("\n\n")[0].replace("\n", " ")),
         ",\n".join("[%d, %d]" % (c, b) for c, b in approximations),
-        ",\n".join(str(b) for b in upper)))
+        ",\n".join(str(b) for b in upper),
+        ",\n".join(str(b) for b in lower)))
 print(len(approximations), "approximations")

@@ -243,12 +243,20 @@ oracle_source=../shared/dosemu2-names
 cp -r "$oracle_source" "$work/dosemu2-names"
 chmod -R u+w "$work/dosemu2-names"  # shared/ comes without write bits
 make -C "$work/dosemu2-names" >/dev/null
+# What each folder's run warns of: a file dosemu2 opens another by the name of.
+for folder in $(ls -d "$area"/*/ | grep -v '/case/$'); do
+  name=$(basename "$folder")
+  printf 'w:\\%s.idx\r\nw:\\%s.dir\r\n\r\nc:\\%s\\*.*\r\n' "$name" "$name" "$name" >"$work/dosemu2.cfg"
+  TARVOLIN_NAMES=dosemu2 TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$work" \
+    "$(dirname "$dir")/tarvolin" -n 'W:\dosemu2.cfg' | tr -d '\r' | sed "s|^|$name	|"
+done >"$work/dosemu2-run.txt"
+dosemu2_ok=0
 python3 .ci/steps/dosemu2_compare.py "$work/dosemu2-names/dosemu2-names" "$dir" \
-  $(ls -d "$area"/*/ | grep -v '/case/$')
+  "$work/dosemu2-run.txt" $(ls -d "$area"/*/ | grep -v '/case/$') || dosemu2_ok=1
 python3 .ci/steps/dosemu2_compare.py --names-only "$work/dosemu2-names/dosemu2-names" "$dir" \
-  "$area/case/"
+  "$work/dosemu2-run.txt" "$area/case/" || dosemu2_ok=1
 
 [ "$compared" -gt 0 ] && [ "$agreeing" = "$compared" ] && [ "$dosbox_ok" = 0 ] \
-  && [ "$fetched" -gt 0 ] && [ "$fetched_right" = "$fetched" ] \
+  && [ "$fetched" -gt 0 ] && [ "$fetched_right" = "$fetched" ] && [ "$dosemu2_ok" = 0 ] \
   || { echo "the layers' names do not all agree"; exit 1; }
 echo "dos layers: ok"

@@ -5,12 +5,15 @@ file dosemu2 hides is listed under the name of the one shown, and every
 name tarvolin-dir gives a file opens, through dosemu2, the file it names (or the
 device, for a name warned about as one).
 
-With --names-only the names alone are compared: in a folder of one file
-per cased character, dosemu2 opens a name that holds a Greek capital whose
-small letter code page 437 lacks (Γ, Θ, Ω) as another file, which is not
-modelled yet.
+A file a run warns that dosemu2 opens another file by its name is not
+tried (RUNS: the transcripts of runs under the dosemu2 naming, each line
+after its folder and a tab).
 
-usage: dosemu2_compare.py [--names-only] DOSEMU2-NAMES TARVOLIN-DIR FOLDER..."""
+With --names-only the names alone are compared: in the folder of one file
+per cased character, a run warns of more files than the 100 of a kind it
+shows.
+
+usage: dosemu2_compare.py [--names-only] DOSEMU2-NAMES TARVOLIN-DIR RUNS FOLDER..."""
 import re
 import subprocess
 import sys
@@ -19,7 +22,14 @@ arguments = sys.argv[1:]
 names_only = arguments[0] == "--names-only"
 if names_only:
     arguments = arguments[1:]
-oracle, ours_tool, folders = arguments[0], arguments[1], arguments[2:]
+oracle, ours_tool, runs, folders = arguments[0], arguments[1], arguments[2], arguments[3:]
+
+warned = set()
+for line in open(runs, encoding="utf-8", errors="replace"):
+    folder, text = line.rstrip("\n").split("\t", 1)
+    found = re.match(r'Warning: drive C: "(.*)" in \S*/[^/ ]+: dosemu2 opens ', text)
+    if found:
+        warned.add((folder, found.group(1).encode()))
 
 
 def shown(host):
@@ -86,7 +96,8 @@ for folder in folders:
     for host in missing:
         print("%s: dosemu2 lists %r, tarvolin-dir does not" % (folder, host))
     # dosemu2 opens files by their names; a folder is no file to open.
-    names = [] if names_only else sorted({ours[host] for host in files})
+    base = folder.rstrip("/").rsplit("/", 1)[-1]
+    names = [] if names_only else sorted({ours[host] for host in files if (base, host) not in warned})
     for dos, host in zip(names, opened(folder, names)):
         tried += 1
         hosts = [h for h in files if ours[h] == dos]

@@ -152,6 +152,9 @@ constexpr dosemu2_approximation dosemu2_cp437_approximations[] = {
 constexpr unsigned char dosemu2_cp437_upper[128] = {
 #include "dosemu2_cp437_upper.inc"
 };
+constexpr unsigned char dosemu2_cp437_lower[128] = {
+#include "dosemu2_cp437_lower.inc"
+};
 
 // The byte dosemu2 makes of a character: "_" beyond the Basic
 // Multilingual Plane, else its approximation, else the page's byte, else
@@ -490,6 +493,40 @@ void settle_dosbox_numbered(const std::vector<std::string_view>& host_names,
   }
 }
 
+// The host name dosemu2 tries first for a DOS name: the name lower-cased
+// through its table, as UTF-8. Known for code page 437 only.
+std::string dosemu2_first_try(std::string_view dos_name, const dos_code_page& page) {
+  std::string lowered;
+  for (char c : dos_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    lowered += byte >= 0x80 ? static_cast<char>(dosemu2_cp437_lower[byte - 0x80]) : ascii_lower(c);
+  }
+  return page.to_utf8(lowered);
+}
+
+// A name of 437 that holds a byte dosemu2 lower-cases into another
+// character, whose lower-cased form is another file's host name: dosemu2
+// opens that file by it.
+void note_dosemu2_opened_elsewhere(const std::vector<std::string_view>& host_names,
+                                   const std::vector<short_name>& names, const dos_code_page& page,
+                                   std::vector<naming_note>& notes) {
+  if (page.number() != 437) return;
+  std::unordered_map<std::string_view, uint32_t> by_host;
+  for (uint32_t i = 0; i < host_names.size(); ++i) by_host.emplace(host_names[i], i);
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i].view();
+    if (name.empty() || host_names[i].starts_with(".") ||
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      continue;
+    const auto tried = by_host.find(dosemu2_first_try(name, page));
+    if (tried == by_host.end() || tried->second == i ||
+        equal_but_for_ascii_case(host_names[tried->second], host_names[i]))
+      continue;
+    notes.push_back({i, "dosemu2 opens \"" + host_name_text(host_names[tried->second]) +
+                            "\" by its name " + page.to_utf8(name)});
+  }
+}
+
 // For each host name, the one dosemu2 shows in its place: itself, or the
 // first in the folder's read order that equals it but for ASCII case,
 // which hides it.
@@ -577,5 +614,7 @@ std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& 
     if (!why.empty()) notes.push_back({i, why});
   }
   if (naming.layer == dos_layer::dosbox) settle_dosbox_numbered(host_names, names, notes);
+  if (naming.layer == dos_layer::dosemu2)
+    note_dosemu2_opened_elsewhere(host_names, names, page, notes);
   return names;
 }

@@ -110,6 +110,9 @@ TEST(LayerNames, ANameTheLayerCannotGiveIsNoted) {
       {"dosemu2", {"abcdefghij.txt", "ABCDEFGHIJ.TXT"}, {"ABCDE~3%.TXT", "ABCDE~3%.TXT"},
        "dosemu2 hides it behind \"abcdefghij.txt\", equal but for case"},
       {"dosemu2", {"aux.c"}, {"AUX.C"}, "dosemu2 shows it as AUX.C, which opens a DOS device"},
+      // It opens a name lower-cased first: its Γ lower-cases to û.
+      {"dosemu2", {"cased-\xc3\xbb.txt", "cased-\xce\x93.txt"}, {"CASED-?.TXT", "CASED-\xe2.TXT"},
+       "dosemu2 opens \"cased-\xc3\xbb.txt\" by its name CASED-\xce\x93.TXT"},
       {"dosemu2", {"CLOCK$"}, {"CLOCK$"}, "dosemu2 shows it as CLOCK$, which opens a DOS device"},
       {"dosbox", {"README.TXT", "readme.txt"}, {"README.TXT", "README.TXT"},
        "it shows as README.TXT, as \"README.TXT\" does, and that name opens only one of them"},
