@@ -496,7 +496,9 @@ TEST(Safety, AnFmsFileShortenedDuringThePassNeverGrows) {
     const int status = process.wait();
     holder.reset();
     const std::string transcript = process.output();
-    const bool says_so = transcript.find("another program shortened the file") != std::string::npos;
+    // Met while marking, or while reading the records ahead.
+    const bool says_so = transcript.find("another program shortened the file") != std::string::npos ||
+                         transcript.find("the file ended after") != std::string::npos;
     noticed += says_so;
     if (held) {
       EXPECT_TRUE(says_so) << transcript;
