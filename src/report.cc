@@ -29,11 +29,5 @@ std::vector<run_report::warning> run_report::warnings_by_line() const {
 }
 
 void run_report::warn(warning_kind kind, int line, const std::string& text) {
-  if (++of_kind_[static_cast<int>(kind)] <= warnings_kept) warnings_.push_back({line, text});
-}
-
-int64_t run_report::warnings_not_kept() const {
-  int64_t more = 0;
-  for (int64_t count : of_kind_) more += count > warnings_kept ? count - warnings_kept : 0;
-  return more;
+  if (of_kind_.keep(static_cast<int>(kind))) warnings_.push_back({line, text});
 }

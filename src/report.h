@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_counts.h"
 #include "platform/dos.h"
 
 class run_report {
@@ -31,8 +32,6 @@ class run_report {
     list_lossy_line,
   };
   static constexpr int warning_kinds = 7;
-  // At most this many of one kind are kept; the rest are counted.
-  static constexpr int warnings_kept = 100;
 
   // A likely mistake in line `line` of the configuration file; it changes
   // nothing in the run.
@@ -44,15 +43,15 @@ class run_report {
   };
   // In the order of the configuration's lines, whichever phase found them.
   std::vector<warning> warnings_by_line() const;
-  // How many warnings were not kept, past warnings_kept of their kind.
-  int64_t warnings_not_kept() const;
+  // How many warnings were not kept, past the kept of their kind.
+  int64_t warnings_not_kept() const { return of_kind_.not_kept(); }
   const std::vector<std::string>& problems() const { return problems_; }
   bool any_output_failed() const { return output_failed_; }
 
  private:
   dos_console& console_;
   std::vector<warning> warnings_;
-  int64_t of_kind_[warning_kinds] = {};
+  kept_counts of_kind_{warning_kinds};
   std::vector<std::string> problems_;
   bool output_failed_ = false;
 };

@@ -204,21 +204,35 @@ cased_right=$(comm -12 "$work/samba-sized.txt" "$work/ours-sized.txt" | wc -l)
 echo "samba: $cased files of cased characters, $cased_right named as smbd names them"
 [ "$cased" -gt 2000 ] && [ "$cased_right" = "$cased" ] || { echo "samba's upper case differs"; exit 1; }
 
+# Every folder but that of cased characters: thousands of names of one
+# stem, and more warnings than the 100 of a kind a run shows.
+folders_but_case=$(ls -d "$area"/*/ | grep -v '/case/$')
+
+# A run under NAMING for each of those folders, its name index written in
+# the folder INDEXES as NAME.IDX; its transcript, each line after the
+# folder's name and a tab. A run for each, so that no warning is past the
+# 100 of its kind.
+run_each_folder() {
+  local naming=$1 indexes=$2 folder name
+  for folder in $folders_but_case; do
+    name=$(basename "$folder")
+    printf 'w:\\%s.idx\r\nw:\\%s.dir\r\n\r\nc:\\%s\\*.*\r\n' "$name" "$name" "$name" >"$work/each.cfg"
+    TARVOLIN_NAMES=$naming TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$indexes" \
+      TARVOLIN_DRIVE_V="$work" "$(dirname "$dir")/tarvolin" 'V:\each.cfg' | tr -d '\r' \
+      | sed "s|^|$name	|"
+  done
+}
+
 echo "--- DOSBox 0.74: every name of each folder's FILES.IDX opened with INT 21h"
-# A run for each folder writes its name index where DOSBox's D: is, and
-# says which files DOSBox cannot open by their index names: those are not
-# tried. A run for each, so that no warning is past the 100 of its kind.
+# Each run writes its name index where DOSBox's D: is, and says which files
+# DOSBox cannot open by their index names: those are not tried.
 mkdir "$work/out"
 nasm -f bin -o "$work/out/OPENIDX.COM" .ci/steps/open_index.asm
-: >"$work/out/RUN.BAT"
-for folder in $(ls -d "$area"/*/ | grep -v '/case/$'); do
+run_each_folder dosbox "$work/out" >"$work/dosbox-run.txt"
+for folder in $folders_but_case; do
   name=$(basename "$folder")
-  printf 'w:\\%s.idx\r\nw:\\%s.dir\r\n\r\nc:\\%s\\*.*\r\n' "$name" "$name" "$name" >"$work/dosbox.cfg"
-  TARVOLIN_NAMES=dosbox TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$work/out" \
-    TARVOLIN_DRIVE_V="$work" "$(dirname "$dir")/tarvolin" 'V:\dosbox.cfg' | tr -d '\r' \
-    | sed "s|^|$name	|" >>"$work/dosbox-run.txt"
-  printf 'OPENIDX C:\\%s\\ D:\\%s.IDX D:\\%s.OUT\r\n' "$name" "$name" "$name" >>"$work/out/RUN.BAT"
-done
+  printf 'OPENIDX C:\\%s\\ D:\\%s.IDX D:\\%s.OUT\r\n' "$name" "$name" "$name"
+done >"$work/out/RUN.BAT"
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -244,15 +258,11 @@ cp -r "$oracle_source" "$work/dosemu2-names"
 chmod -R u+w "$work/dosemu2-names"  # shared/ comes without write bits
 make -C "$work/dosemu2-names" >/dev/null
 # What each folder's run warns of: a file dosemu2 opens another by the name of.
-for folder in $(ls -d "$area"/*/ | grep -v '/case/$'); do
-  name=$(basename "$folder")
-  printf 'w:\\%s.idx\r\nw:\\%s.dir\r\n\r\nc:\\%s\\*.*\r\n' "$name" "$name" "$name" >"$work/dosemu2.cfg"
-  TARVOLIN_NAMES=dosemu2 TARVOLIN_DRIVE_C="$area" TARVOLIN_DRIVE_W="$work" \
-    "$(dirname "$dir")/tarvolin" -n 'W:\dosemu2.cfg' | tr -d '\r' | sed "s|^|$name	|"
-done >"$work/dosemu2-run.txt"
+mkdir "$work/dosemu2-indexes"
+run_each_folder dosemu2 "$work/dosemu2-indexes" >"$work/dosemu2-run.txt"
 dosemu2_ok=0
 python3 .ci/steps/dosemu2_compare.py "$work/dosemu2-names/dosemu2-names" "$dir" \
-  "$work/dosemu2-run.txt" $(ls -d "$area"/*/ | grep -v '/case/$') || dosemu2_ok=1
+  "$work/dosemu2-run.txt" $folders_but_case || dosemu2_ok=1
 python3 .ci/steps/dosemu2_compare.py --names-only "$work/dosemu2-names/dosemu2-names" "$dir" \
   "$work/dosemu2-run.txt" "$area/case/" || dosemu2_ok=1
 

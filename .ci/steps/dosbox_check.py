@@ -8,19 +8,14 @@ cannot open by its name is not counted.
 
 usage: dosbox_check.py TARVOLIN-DIR AREA OUT RUNS"""
 import os
-import re
 import subprocess
 import sys
 
+from run_warnings import warned_files
+
 tool, area, out, runs = sys.argv[1:]
 
-warned = set()
-for line in open(runs, encoding="utf-8", errors="replace"):
-    folder, text = line.rstrip("\n").split("\t", 1)
-    found = re.match(r'Warning: drive C: "(.*)" in \S*/[^/ ]+: (.*)$', text)
-    if found and ("no DOS program can open" in found.group(2) or
-                  "may open another file" in found.group(2)):
-        warned.add((folder, found.group(1)))
+warned = warned_files(runs, "no DOS program can open", "may open another file")
 
 tried = right = shared = skipped = 0
 for folder in sorted(os.listdir(area)):

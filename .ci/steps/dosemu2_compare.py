@@ -18,18 +18,15 @@ import re
 import subprocess
 import sys
 
+from run_warnings import warned_files
+
 arguments = sys.argv[1:]
 names_only = arguments[0] == "--names-only"
 if names_only:
     arguments = arguments[1:]
 oracle, ours_tool, runs, folders = arguments[0], arguments[1], arguments[2], arguments[3:]
 
-warned = set()
-for line in open(runs, encoding="utf-8", errors="replace"):
-    folder, text = line.rstrip("\n").split("\t", 1)
-    found = re.match(r'Warning: drive C: "(.*)" in \S*/[^/ ]+: dosemu2 opens ', text)
-    if found:
-        warned.add((folder, found.group(1).encode()))
+warned = {(folder, host.encode()) for folder, host in warned_files(runs, "dosemu2 opens ")}
 
 
 def shown(host):

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,42 +160,37 @@ TEST(Warnings, PastAHundredOfAKindOneLineCountsTheRest) {
 // A drive's layer names host files as the host has them: in UTF-8, a byte
 // that is not UTF-8 as \xNN, a control byte as "?".
 TEST(Warnings, NameHostFilesAsTheyAre) {
-  temp_drive drive;
-  dos_naming samba;
-  ASSERT_TRUE(read_naming("samba", samba).ok());
-  drive.drive_map().naming['T' - 'A'] = samba;
-  drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
-  drive.write_file("FILES/caf\xe9\x01.txt", "");
+  const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac";
+  struct row {
+    const char* layer;
+    std::vector<std::string> files;
+    // The warning, after `drive T: "`; either one of them.
+    std::vector<std::string> warnings;
+  };
+  const row rows[] = {
+      {"samba", {"caf\xe9\x01.txt"}, {"caf\\xE9?.txt\" in {FILES}: Samba does not show a name "
+                                      "that is not UTF-8\r\n"}},
+      // A case variant dosemu2 hides, both names in UTF-8; which one it
+      // hides is the folder's read order's.
+      {"dosemu2", {japanese + "-a.txt", japanese + "-A.txt"},
+       {japanese + "-A.txt\" in {FILES}: dosemu2 hides it behind \"" + japanese + "-a.txt\"",
+        japanese + "-a.txt\" in {FILES}: dosemu2 hides it behind \"" + japanese + "-A.txt\""}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.layer);
+    temp_drive drive;
+    ASSERT_TRUE(read_naming(r.layer, drive.drive_map().naming['T' - 'A']).ok());
+    drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
+    for (const std::string& file : r.files) drive.write_file("FILES/" + file, "");
 
-  EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
+    EXPECT_EQ(run_on_drive(drive, {"FILES.CFG"}), 0);
 
-  EXPECT_NE(drive.console_output().find("Warning: drive T: \"caf\\xE9?.txt\" in " +
-                                        drive.host("FILES") +
-                                        ": Samba does not show a name that is not UTF-8\r\n"),
-            std::string::npos)
-      << drive.console_output();
-
-  temp_drive dosemu2_drive;
-  dos_naming dosemu2;
-  ASSERT_TRUE(read_naming("dosemu2", dosemu2).ok());
-  dosemu2_drive.drive_map().naming['T' - 'A'] = dosemu2;
-  dosemu2_drive.write_file("FILES.CFG", "t:\\out.idx\nt:\\out.dir\n\nt:\\files\\*.*\n");
-  // A case variant dosemu2 hides, both names in UTF-8.
-  dosemu2_drive.write_file("FILES/\xe6\x97\xa5\xe6\x9c\xac-a.txt", "");
-  dosemu2_drive.write_file("FILES/\xe6\x97\xa5\xe6\x9c\xac-A.txt", "");
-
-  EXPECT_EQ(run_on_drive(dosemu2_drive, {"FILES.CFG"}), 0);
-
-  const std::string console = dosemu2_drive.console_output();
-  EXPECT_TRUE(console.find("\"\xe6\x97\xa5\xe6\x9c\xac-A.txt\" in " +
-                           dosemu2_drive.host("FILES") +
-                           ": dosemu2 hides it behind \"\xe6\x97\xa5\xe6\x9c\xac-a.txt\"") !=
-                  std::string::npos ||
-              console.find("\"\xe6\x97\xa5\xe6\x9c\xac-a.txt\" in " +
-                           dosemu2_drive.host("FILES") +
-                           ": dosemu2 hides it behind \"\xe6\x97\xa5\xe6\x9c\xac-A.txt\"") !=
-                  std::string::npos)
-      << console;
+    const std::string console = drive.console_output();
+    EXPECT_TRUE(std::any_of(r.warnings.begin(), r.warnings.end(), [&](std::string warning) {
+      warning.replace(warning.find("{FILES}"), 7, drive.host("FILES"));
+      return console.find("Warning: drive T: \"" + warning) != std::string::npos;
+    })) << console;
+  }
 }
 
 }  // namespace

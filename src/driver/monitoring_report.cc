@@ -19,21 +19,21 @@ std::string utf8(const dos_services& dos, const std::string& dos_text) {
   return dos.code_page.to_utf8(dos_text);
 }
 
+// The configured entries, and the offline entry last when it was appended.
 json entries_of(const run_outcome& outcome, const dos_services& dos) {
+  std::vector<run_outcome::entry> all = outcome.entries;
+  if (outcome.offline && outcome.offline->counts.number > 0) {
+    const std::string& text = outcome.offline->entry_text;
+    all.push_back({text, text, static_cast<int>(outcome.offline->counts.offline), ""});
+  }
   json entries = json::array();
-  for (const run_outcome::entry& entry : outcome.entries)
+  for (const run_outcome::entry& entry : all)
     entries.push_back({{"number", entries.size() + 1},
                        {"entry", utf8(dos, entry.text)},
                        {"listed_as", utf8(dos, entry.listed_as)},
                        {"files", entry.files},
                        {"failure", entry.failure.empty() ? json(nullptr)
                                                          : json(utf8(dos, entry.failure))}});
-  if (outcome.offline && outcome.offline->counts.number > 0)
-    entries.push_back({{"number", entries.size() + 1},
-                       {"entry", utf8(dos, outcome.offline->entry_text)},
-                       {"listed_as", utf8(dos, outcome.offline->entry_text)},
-                       {"files", outcome.offline->counts.offline},
-                       {"failure", nullptr}});
   return entries;
 }
 

@@ -57,12 +57,8 @@ constexpr char help_form[] =
 
 // The help, its layers from their table.
 std::string help_text() {
-  std::string layers;
-  for (const dos_layer_row& row : dos_layer_rows())
-    layers += std::string("                          ") + row.forms +
-              (row.layer == dos_layer::tarvolin ? " (the default)" : "") + "\n";
   std::string text = help_form;
-  text.replace(text.find("@LAYERS@"), 8, layers);
+  text.replace(text.find("@LAYERS@"), 8, dos_layer_lines(std::string(26, ' '), true));
   return text;
 }
 
@@ -144,6 +140,17 @@ dos_status read_arguments(dos_services& dos, const std::vector<std::string>& arg
     if (read.ok()) read = read_record_length(arguments[2].c_str(), request.record_length);
   }
   return read;
+}
+
+// The outputs the configuration names; one left without a name is not
+// written.
+std::vector<std::string> named_outputs(const configuration& config) {
+  std::vector<std::string> names;
+  for (const std::string* name :
+       {&config.index_file_name, &config.dirlist_file_name, &config.tabs_file_name}) {
+    if (!name->empty()) names.push_back(*name);
+  }
+  return names;
 }
 
 // The files the report may not be written over: the inputs the command
@@ -236,8 +243,7 @@ bool width_fits(dos_services& dos, const offline_setup& setup, const fms_file& f
 
 // What the scan missed, for the offline phase; empty when it was whole.
 std::string scan_missed(const run_outcome& outcome) {
-  int failures = 0;
-  for (const run_outcome::entry& entry : outcome.entries) failures += !entry.failure.empty();
+  const int failures = entries_not_scanned_whole(outcome);
   if (failures == 0 && outcome.lines_skipped == 0) return "";
   std::string missed = std::to_string(failures) + " directory entries were not scanned whole";
   if (outcome.lines_skipped > 0)
@@ -347,10 +353,7 @@ void run_phases(const run_request& request, const configuration& config, dos_ser
   console.print("Re-sorting %u files... ", static_cast<unsigned>(table.count()));
   table.sort();
   outcome.outputs = write_outputs(config, table, list, dos, report);
-  for (const std::string* name :
-       {&config.index_file_name, &config.dirlist_file_name, &config.tabs_file_name}) {
-    if (!name->empty()) outcome.output_names.push_back(*name);
-  }
+  outcome.output_names = named_outputs(config);
   outcome.files_in_table = table.count();
   outcome.files_left_out = table.left_out();
 }
@@ -360,12 +363,8 @@ void run_phases(const run_request& request, const configuration& config, dos_ser
 dos_status hold_for_the_run(const run_request& request, const configuration& config,
                             dos_services& dos) {
   if (request.dry_run) return {};
-  std::vector<std::string> outputs;
-  for (const std::string* name :
-       {&config.index_file_name, &config.dirlist_file_name, &config.tabs_file_name}) {
-    if (!name->empty()) outputs.push_back(*name);
-  }
-  return dos.run_lock.hold(outputs, request.offline_phase ? request.fms_path : "", dos.console);
+  return dos.run_lock.hold(named_outputs(config), request.offline_phase ? request.fms_path : "",
+                           dos.console);
 }
 
 // What the phases found and warned about, once they are done.

@@ -7,10 +7,15 @@ int exit_status(const run_outcome& outcome) {
   return outcome.problems.empty() && outcome.transcript_failure.empty() ? 0 : 2;
 }
 
+int entries_not_scanned_whole(const run_outcome& outcome) {
+  int missed = 0;
+  for (const run_outcome::entry& entry : outcome.entries) missed += !entry.failure.empty();
+  return missed;
+}
+
 std::vector<std::string> undone_parts(const run_outcome& outcome) {
   std::vector<std::string> undone;
-  int entries_missed = 0;
-  for (const run_outcome::entry& entry : outcome.entries) entries_missed += !entry.failure.empty();
+  const int entries_missed = entries_not_scanned_whole(outcome);
   if (entries_missed > 0)
     undone.push_back(std::to_string(entries_missed) + " directory entries not scanned whole");
   if (outcome.lines_skipped > 0)
@@ -42,8 +47,9 @@ void print_incomplete(const run_outcome& outcome, dos_console& console) {
 
 void print_not_kept(dos_console& console, int64_t not_kept, const char* whose) {
   if (not_kept > 0)
-    console.print("Warning: %lld more warnings %s, past 100 of their kind, not shown\n",
-                  static_cast<long long>(not_kept), whose);
+    console.print("Warning: %lld more warnings %s, past %lld of their kind, not shown\n",
+                  static_cast<long long>(not_kept), whose,
+                  static_cast<long long>(kept_counts::kept));
 }
 
 void print_warnings(const run_outcome& outcome, dos_console& console) {

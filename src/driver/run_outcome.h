@@ -65,6 +65,9 @@ struct run_outcome {
 // transcript was lost, else 0.
 int exit_status(const run_outcome& outcome);
 
+// How many directory entries the scan may have missed files of.
+int entries_not_scanned_whole(const run_outcome& outcome);
+
 // What the run left undone, for the line that sums it up; empty for a
 // whole run.
 std::vector<std::string> undone_parts(const run_outcome& outcome);

@@ -22,11 +22,8 @@ constexpr char usage_form[] =
 
 // The usage, its layers from their table.
 std::string usage_text() {
-  std::string layers;
-  for (const dos_layer_row& row : dos_layer_rows())
-    layers += std::string("                   ") + row.forms + "\n";
   std::string text = usage_form;
-  text.replace(text.find("@LAYERS@"), 8, layers);
+  text.replace(text.find("@LAYERS@"), 8, dos_layer_lines(std::string(19, ' '), false));
   return text;
 }
 
@@ -35,7 +32,7 @@ std::string usage_text() {
 std::string printable(const std::string& host_text) {
   std::string text = host_text;
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+    if (is_control_byte(c)) c = '?';
   }
   return text;
 }

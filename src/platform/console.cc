@@ -12,6 +12,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/host_calls.h"
+#include "platform/names.h"
 
 dos_console::dos_console(int handle, const dos_code_page& page)
     : handle_(handle),
@@ -31,9 +32,7 @@ void dos_console::print(const char* format, ...) {
 
 namespace {
 
-bool is_control(char c) {
-  return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f';
-}
+bool is_control(char c) { return c != '\n' && is_control_byte(c); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kept_counts.h"
 #include "platform/host_calls.h"
 #include "platform/status.h"
 
@@ -74,7 +75,7 @@ class directory_cache {
   // its own or that is no file of its folder: at most 100 of each kind,
   // the rest counted.
   const std::vector<std::string>& naming_warnings() const { return naming_warnings_; }
-  int64_t warnings_not_kept() const;
+  int64_t warnings_not_kept() const { return of_kind_.not_kept(); }
 
  private:
   using key = std::pair<std::string, int>;  // the folder, and its naming
@@ -84,5 +85,5 @@ class directory_cache {
   enum class warning_kind { unnamed, not_listed };
   void warn(warning_kind kind, std::string text);
   std::vector<std::string> naming_warnings_;
-  int64_t of_kind_[2] = {};
+  kept_counts of_kind_{2};
 };

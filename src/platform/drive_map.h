@@ -40,6 +40,9 @@ const dos_layer_row& dos_layer_row_of(dos_layer layer);
 // The forms of every layer, for help and messages: "samba[:prefix=N],
 // dosemu2, dosbox or tarvolin".
 std::string dos_layer_forms();
+// The same for a help text: a line each after `indent`, the default
+// marked as such when asked.
+std::string dos_layer_lines(const std::string& indent, bool mark_default);
 
 // A layer's name and options; invalid for any other text.
 dos_status read_naming(const std::string& text, dos_naming& naming);

@@ -15,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/drive_map.h"
 #include "platform/dos_names.h"
+#include "platform/names.h"
 
 namespace {
 
@@ -252,7 +253,8 @@ std::string dosemu2_alias(std::string_view name, const dos_code_page& page) {
   const std::string_view after =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   // A short extension without upper case is left out of the checksum.
-  const bool plain_extension = !after.empty() && after.size() <= 3 && !dosemu2_has_upper(after, page);
+  const bool plain_extension =
+      !after.empty() && after.size() <= 3 && !dosemu2_has_upper(after, page);
   const std::string_view summed = plain_extension ? name.substr(0, dot) : name;
   // The checksum, an int, is taken modulo a size_t.
   const auto sum = static_cast<uint64_t>(static_cast<int64_t>(dosemu2_checksum(summed)));
@@ -272,8 +274,7 @@ std::string dosemu2_alias(std::string_view name, const dos_code_page& page) {
   alias += '~';
   alias += digits[code / 43];
   alias += digits[code % 43];
-  const std::string extension =
-      dot_first ? "___" : valid_bytes(after, 3);
+  const std::string extension = dot_first ? "___" : valid_bytes(after, 3);
   if (!extension.empty()) alias += "." + extension;
   return alias;
 }
@@ -311,14 +312,14 @@ bool is_dosbox_device_base(std::string_view name) {
   return is_device_base(name) || ascii_upper(name.substr(0, name.find('.'))) == "EMMXXXX0";
 }
 
-bool is_control_byte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
-
 // A file DOSBox cannot open by its name: one whose name it takes apart as
 // a path, holding ":", "\" or "/", or that holds a control byte, which it
 // cannot pass through DOS (a host name with a line feed fails too).
 bool dosbox_cannot_open(std::string_view host, std::string_view name) {
-  return std::any_of(name.begin(), name.end(),
-                     [](char c) { return c == ':' || c == '\\' || c == '/' || is_control_byte(c); }) ||
+  auto breaks_a_path = [](char c) {
+    return c == ':' || c == '\\' || c == '/' || is_control_byte(c);
+  };
+  return std::any_of(name.begin(), name.end(), breaks_a_path) ||
          std::any_of(host.begin(), host.end(), is_control_byte);
 }
 
@@ -474,8 +475,9 @@ void settle_dosbox_numbered(const std::vector<std::string_view>& host_names,
   }
   for (uint32_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i].view();
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     if (name.size() < 8 || name[4] != '~' || (name.size() > 8 && name[8] != '.') ||
-        !std::all_of(name.begin() + 5, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(name.begin() + 5, name.begin() + 8, is_digit))
       continue;
     const auto number = static_cast<uint32_t>(std::stoul(std::string(name.substr(5, 3))));
     const auto alike = by_start.find(std::string(name.substr(0, 4)));
@@ -487,9 +489,10 @@ void settle_dosbox_numbered(const std::vector<std::string_view>& host_names,
       names[i] = short_name(dosbox_numbered_name(dosbox_numbered_stem(host_names[i]), own));
       continue;
     }
+    const std::string start(name.substr(0, 4));
     notes.push_back({i, "DOSBox numbers the " + std::to_string(members.size()) +
-                            " names of its folder that begin with " + std::string(name.substr(0, 4)) +
-                            ", and its own " + std::string(name) + " may open another file"});
+                            " names of its folder that begin with " + start + ", and its own " +
+                            std::string(name) + " may open another file"});
   }
 }
 
@@ -515,8 +518,9 @@ void note_dosemu2_opened_elsewhere(const std::vector<std::string_view>& host_nam
   for (uint32_t i = 0; i < host_names.size(); ++i) by_host.emplace(host_names[i], i);
   for (uint32_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i].view();
+    auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     if (name.empty() || host_names[i].starts_with(".") ||
-        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        std::all_of(name.begin(), name.end(), is_ascii))
       continue;
     const auto tried = by_host.find(dosemu2_first_try(name, page));
     if (tried == by_host.end() || tried->second == i ||
@@ -566,6 +570,14 @@ std::string dos_layer_forms() {
   for (size_t i = 0; i < rows.size(); ++i)
     forms += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].forms);
   return forms;
+}
+
+std::string dos_layer_lines(const std::string& indent, bool mark_default) {
+  std::string lines;
+  for (const dos_layer_row& row : dos_layer_rows())
+    lines += indent + row.forms +
+             (mark_default && row.layer == dos_layer::tarvolin ? " (the default)" : "") + "\n";
+  return lines;
 }
 
 std::vector<short_name> assign_layer_names(const std::vector<std::string_view>& host_names,

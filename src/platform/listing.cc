@@ -180,13 +180,7 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
 }
 
 void directory_cache::warn(warning_kind kind, std::string text) {
-  if (++of_kind_[static_cast<int>(kind)] <= 100) naming_warnings_.push_back(std::move(text));
-}
-
-int64_t directory_cache::warnings_not_kept() const {
-  int64_t more = 0;
-  for (int64_t count : of_kind_) more += count > 100 ? count - 100 : 0;
-  return more;
+  if (of_kind_.keep(static_cast<int>(kind))) naming_warnings_.push_back(std::move(text));
 }
 
 const dos_listing* directory_cache::listed(const std::string& host_dir,

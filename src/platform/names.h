@@ -22,6 +22,9 @@ std::string join_path(const dos_path_parts& parts);
 // "C:\B.TXT").
 std::string folder_of(const std::string& full_path);
 
+// A byte below 0x20, or 0x7F: only a name can bring one into text.
+inline bool is_control_byte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
 // A base of 1 to 8 bytes, and an extension of 1 to 3 after one dot; no
 // space, control byte or " * + , / : ; < = > ? [ \ ] |.
 bool is_valid_dos_name(const std::string& dos_name);

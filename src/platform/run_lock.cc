@@ -40,7 +40,8 @@ bool open_place(dos_drives& drives, const std::string& path, bool its_folder, pl
   if (!walk_host_path(its_folder ? parent_of(host) : host, walked).ok() || !walked.found)
     return false;
   const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  opened.handle = openat(walked.folder, walked.name.c_str(), its_folder ? flags | O_DIRECTORY : flags);
+  opened.handle =
+      openat(walked.folder, walked.name.c_str(), its_folder ? flags | O_DIRECTORY : flags);
   struct stat status;
   if (opened.handle < 0 || fstat(opened.handle, &status) != 0) {
     if (opened.handle >= 0) ::close(opened.handle);
