@@ -1,17 +1,41 @@
 /* The least a full run can do and still give its users what TARVOLIN
  * gives them, on the benchmark area: the same name index, directory list,
- * tabs file and FMS file, byte for byte, from the same host calls the
- * contract asks for. Every folder is listed once and every entry given its
- * DOS name or hashed alias; every list file read once; the names sorted
- * once; the FMS file read once, each record looked up in a hash, and each
- * mark that changes written under the record's lock after reading the
- * record again and checking that the path still names the file. The three
- * outputs are written to hidden files with stop signals held around their
- * creation, synced, given the old mode, renamed with stop signals held,
- * and their folder synced once. Every open is walked from "/", a step at a
- * time, and a link is judged before it is followed.
+ * tabs file and FMS file, byte for byte, from no more host calls than the
+ * contract allows.
  *
  *   contract_floor AREA BBS WIDTH       (drive F: is AREA, G: is BBS)
+ *
+ * Its host calls, and why none fewer would do:
+ * - The walk: one openat per folder on the way to a file or folder, each
+ *   step from the deepest folder walked already (kept open for the run),
+ *   with O_NOFOLLOW, so no step is taken twice and no stat is needed to
+ *   judge it: only a step that is a link fails that open, and only then is
+ *   the link opened as itself, judged by its owner (fstat) and read
+ *   (readlinkat). A folder to be listed is opened to be read as it is
+ *   walked, so the listing needs no open of its own.
+ * - A DOS step is looked up in its folder's listing when that folder was
+ *   listed already; else its own bytes are opened, and only when they are
+ *   not there is the folder listed.
+ * - Each folder is read once with getdents64 until it gives no more; an
+ *   entry the host gives no type for, or a link, is stat'ed (the benchmark
+ *   area has none).
+ * - The configuration, each list file and the FMS file: an openat, an
+ *   fstat (a regular file, and its size for one read) and one read; the
+ *   FMS file is read in 64 KiB blocks with pread, from its end.
+ * - The offline pass maps the FMS file once, whole as it was opened, and
+ *   sets the SIGBUS guard once: a store into the mapping can never make
+ *   the file longer, and one past an end another writer cut faults. Per
+ *   changing mark: the record's lock, a pread to read the record again
+ *   under it, a statx of the name in its walked folder (the path still
+ *   names the open file) and the unlock; the store itself makes no call.
+ *   After the pass the path is checked once more.
+ * - The outputs: per file an fstatat for the old mode, getrandom for the
+ *   hidden name (stop signals held around its creation), openat, one
+ *   write, fchmod, fsync and close; then the renames with stop signals
+ *   held, and one open and fsync of their folder.
+ * Everything else is the work itself: every entry given its DOS name or
+ * hashed alias; every list file's lines; one stable sort; the offline
+ * look-up in a hash.
  *
  * It knows only the shapes the benchmark area uses: ASCII names, entries
  * "F:\DIR\*.*", "dir\*.*" and "F:\LISTS\NAME.LST", and outputs on G:. It
@@ -33,6 +57,7 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #define CAPACITY 16384
@@ -80,47 +105,129 @@ static uint32_t fnv1a(const char *text, size_t size) {
     return hash;
 }
 
-/* ---- The walk: every path from "/", a step at a time. ---- */
+/* ---- The walk: each folder once, from the deepest folder walked already. ---- */
 
-/* A link is followed only when it belongs to root or to the user. */
-static int step(int folder, const char *name, int flags) {
+#define MAX_WALKED 512
+
+/* Every folder walked so far, kept open: a path is walked on from the
+ * deepest of them above it, so no step is taken twice. */
+struct walked {
+    char path[4096];
+    int handle;
+    int listable; /* opened to be read, not only walked through */
+};
+static struct walked walked[MAX_WALKED];
+static int walked_count;
+
+static int walk(const char *path, int last_flags, const char **last);
+
+/* A link met on the way, judged on a handle of its own and followed only
+ * when it belongs to root or to the user: the link judged is the link
+ * followed. */
+static int follow_link(int folder, const char *folder_path, const char *name, int flags) {
+    int link = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
-    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (S_ISLNK(status.st_mode)) {
-        if (status.st_uid != 0 && status.st_uid != geteuid()) {
-            errno = EPERM;
-            return -1;
-        }
-    } else {
-        flags |= O_NOFOLLOW;
+    if (link < 0 || fstat(link, &status) != 0 || !S_ISLNK(status.st_mode)) return -1;
+    if (status.st_uid != 0 && status.st_uid != geteuid()) {
+        close(link);
+        errno = EPERM;
+        return -1;
     }
-    return openat(folder, name, flags | O_CLOEXEC);
+    char target[4096], path[8192];
+    ssize_t size = readlinkat(link, "", target, sizeof target - 1);
+    close(link);
+    if (size <= 0) return -1;
+    target[size] = '\0';
+    if (target[0] == '/')
+        snprintf(path, sizeof path, "%s", target);
+    else
+        snprintf(path, sizeof path, "%s/%s", folder_path, target);
+    return walk(path, flags, NULL);
 }
 
-/* The folder of `path` open as `flags` asks, and its last name in `last`
- * when `last` is not null. */
-static int walk(const char *path, int last_flags, const char **last) {
-    int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) fail("open", "/");
-    const char *at = path + 1;
-    char name[256];
-    for (;;) {
-        const char *end = strchr(at, '/');
-        if (end == NULL && last != NULL) {
-            *last = at;
-            return folder;
-        }
-        size_t size = end ? (size_t)(end - at) : strlen(at);
-        memcpy(name, at, size);
-        name[size] = '\0';
-        int flags = end ? O_PATH | O_DIRECTORY : last_flags;
-        int next = step(folder, name, flags);
-        if (next < 0) fail("walk to", path);
-        close(folder);
-        folder = next;
-        if (end == NULL) return folder;
-        at = end + 1;
+/* One step opened as itself: only a link refuses O_NOFOLLOW, and only
+ * then is anything judged. */
+static int step(int folder, const char *folder_path, const char *name, int flags) {
+    int next = openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
+    if (next >= 0 || (errno != ELOOP && errno != ENOTDIR)) return next;
+    return follow_link(folder, folder_path, name, flags);
+}
+
+static struct walked *walked_at(const char *path) {
+    for (int i = 0; i < walked_count; ++i)
+        if (strcmp(walked[i].path, path) == 0) return &walked[i];
+    return NULL;
+}
+
+static struct walked *keep_walked(const char *path, size_t size, int handle, int listable) {
+    if (walked_count == MAX_WALKED) {
+        errno = EMFILE;
+        fail("keep open", path);
     }
+    struct walked *w = &walked[walked_count++];
+    memcpy(w->path, path, size);
+    w->path[size] = '\0';
+    w->handle = handle;
+    w->listable = listable;
+    return w;
+}
+
+/* The folder of `path` open as a walked folder (readable when `listable`),
+ * or with `last` set, the folder that holds its last name, which `last`
+ * points at. Folders stay open for the run. */
+static int walk(const char *path, int last_flags, const char **last) {
+    size_t end = strlen(path);
+    if (last != NULL) {
+        const char *slash = strrchr(path, '/');
+        *last = slash + 1;
+        end = slash == path ? 1 : (size_t)(slash - path);
+    }
+    int listable = last == NULL && (last_flags & O_ACCMODE) == O_RDONLY && !(last_flags & O_PATH);
+    /* The deepest folder walked already on the way. */
+    size_t from = end;
+    struct walked *start = NULL;
+    for (;;) {
+        char prefix[4096];
+        memcpy(prefix, path, from);
+        prefix[from] = '\0';
+        start = walked_at(prefix);
+        if (start != NULL || from <= 1) break;
+        while (from > 1 && path[from - 1] != '/') --from;
+        if (from > 1) --from;
+    }
+    if (start == NULL) {
+        int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) fail("open", "/");
+        start = keep_walked("/", 1, root, 0);
+        from = 1;
+    }
+    if (from == end) {
+        if (listable && !start->listable) {
+            int handle = openat(start->handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (handle < 0) fail("open", path);
+            close(start->handle);
+            start->handle = handle;
+            start->listable = 1;
+        }
+        return start->handle;
+    }
+    struct walked *at = start;
+    size_t done = from;
+    while (done < end) {
+        size_t first = path[done] == '/' ? done + 1 : done;
+        size_t next = first;
+        while (next < end && path[next] != '/') ++next;
+        char name[256];
+        memcpy(name, path + first, next - first);
+        name[next - first] = '\0';
+        int final = next == end;
+        int flags = final && listable ? O_RDONLY | O_DIRECTORY : O_PATH | O_DIRECTORY;
+        int handle = step(at->handle, at->path, name, flags);
+        if (handle < 0) return -1;
+        at = keep_walked(path, next, handle, final && listable);
+        done = next;
+    }
+    return at->handle;
 }
 
 /* ---- DOS names. ---- */
@@ -293,64 +400,107 @@ static void name_entries(struct entry *entries, size_t count) {
 
 /* ---- Listings, each folder's once. ---- */
 
+/* What an entry of a listing is; a link is judged by its owner before
+ * what it leads to is looked at. */
+static unsigned char type_of(int folder, const char *name, unsigned char type) {
+    if (type != DT_LNK && type != DT_UNKNOWN) return type;
+    struct stat status;
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISLNK(status.st_mode)) {
+        if (status.st_uid != 0 && status.st_uid != geteuid()) return 0;
+        if (fstatat(folder, name, &status, 0) != 0) return 0;
+    }
+    return S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : 0;
+}
+
+static struct listing *listed(const char *path);
+
 static struct listing *list_folder(const char *path) {
-    for (int i = 0; i < listing_count; ++i)
-        if (strcmp(listings[i].path, path) == 0) return &listings[i];
-    struct listing *l = &listings[listing_count++];
+    struct listing *l = listed(path);
+    if (l) return l;
+    l = &listings[listing_count++];
     snprintf(l->path, sizeof l->path, "%s", path);
-    int handle = walk(path, O_RDONLY | O_DIRECTORY, NULL);
-    DIR *folder = fdopendir(handle);
-    if (!folder) fail("list", path);
+    int folder = walk(path, O_RDONLY | O_DIRECTORY, NULL);
+    if (folder < 0) fail("list", path);
     size_t room = 64, text_size = 0, text_room = 4096;
     l->entries = malloc(room * sizeof *l->entries);
     l->text = malloc(text_room);
-    struct dirent *found;
-    while ((found = readdir(folder)) != NULL) {
-        if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
-        if (l->count == room) l->entries = realloc(l->entries, (room *= 2) * sizeof *l->entries);
-        struct entry *e = &l->entries[l->count++];
-        size_t size = strlen(found->d_name) + 1;
-        if (text_size + size > text_room) l->text = realloc(l->text, text_room *= 2);
-        memcpy(l->text + text_size, found->d_name, size);
-        e->host_at = text_size;
-        text_size += size;
-        unsigned char type = found->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat status;
-            if (fstatat(dirfd(folder), found->d_name, &status, 0) == 0)
-                type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : 0;
+    /* The folder stays open for the folders below it, so it is read
+     * without a DIR, which would close it. */
+    static char buffer[32768];
+    for (;;) {
+        ssize_t got = getdents64(folder, buffer, sizeof buffer);
+        if (got < 0) fail("list", path);
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64 *found = (const struct dirent64 *)(buffer + at);
+            at += found->d_reclen;
+            if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
+            if (l->count == room)
+                l->entries = realloc(l->entries, (room *= 2) * sizeof *l->entries);
+            struct entry *e = &l->entries[l->count++];
+            size_t size = strlen(found->d_name) + 1;
+            if (text_size + size > text_room) l->text = realloc(l->text, text_room *= 2);
+            memcpy(l->text + text_size, found->d_name, size);
+            e->host_at = text_size;
+            text_size += size;
+            unsigned char type = type_of(folder, found->d_name, found->d_type);
+            e->ordinary = type == DT_REG;
+            e->directory = type == DT_DIR;
+            e->hidden = found->d_name[0] == '.';
         }
-        e->ordinary = type == DT_REG;
-        e->directory = type == DT_DIR;
-        e->hidden = found->d_name[0] == '.';
     }
-    closedir(folder);
     for (size_t i = 0; i < l->count; ++i) l->entries[i].host = l->text + l->entries[i].host_at;
     name_entries(l->entries, l->count);
     return l;
 }
 
-/* The host path of a DOS path below a drive's root: each step by its own
- * bytes, else by the entry of its folder whose DOS name it is. */
-static void host_path(const char *root, const char *dos, char *host, size_t size) {
+static struct listing *listed(const char *path) {
+    for (int i = 0; i < listing_count; ++i)
+        if (strcmp(listings[i].path, path) == 0) return &listings[i];
+    return NULL;
+}
+
+/* The host name of the entry of `parent` whose DOS name is `name`, or
+ * null. */
+static const char *entry_named(const struct listing *parent, const char *name) {
+    for (size_t i = 0; i < parent->count; ++i)
+        if (strcmp(parent->entries[i].dos, name) == 0) return parent->entries[i].host;
+    return NULL;
+}
+
+/* The host path of the DOS step `name` in the folder `host`, appended to
+ * it: the entry of the folder's listing that shows that name, from a
+ * listing made already; else the step by its own bytes, when `open_path`
+ * opens them; else from the folder listed now. The handle `open_path`
+ * gave, or -1. */
+static int host_step(char *host, size_t size, const char *name, int (*open_path)(const char *)) {
+    size_t at = strlen(host);
+    const struct listing *parent = listed(host);
+    const char *found = parent ? entry_named(parent, name) : NULL;
+    int handle = -1;
+    if (found == NULL) {
+        char candidate[8192];
+        snprintf(candidate, sizeof candidate, "%s/%s", host, name);
+        if (parent == NULL && (handle = open_path(candidate)) >= 0)
+            found = name;
+        else
+            found = entry_named(list_folder(host), name);
+    }
+    snprintf(host + at, size - at, "/%s", found ? found : name);
+    return handle;
+}
+
+/* A folder is walked to as one that will be listed. */
+static int open_folder(const char *path) { return walk(path, O_RDONLY | O_DIRECTORY, NULL); }
+
+/* The host folder of a DOS path below a drive's root. */
+static void host_folder(const char *root, const char *dos, char *host, size_t size) {
     snprintf(host, size, "%s", root);
     char steps[256];
     snprintf(steps, sizeof steps, "%s", dos);
-    for (char *name = strtok(steps, "\\"); name; name = strtok(NULL, "\\")) {
-        char candidate[4096];
-        snprintf(candidate, sizeof candidate, "%s/%s", host, name);
-        struct stat status;
-        if (lstat(candidate, &status) != 0) {
-            struct listing *parent = list_folder(host);
-            for (size_t i = 0; i < parent->count; ++i)
-                if (strcmp(parent->entries[i].dos, name) == 0) {
-                    snprintf(candidate, sizeof candidate, "%s/%s", host,
-                             parent->entries[i].host);
-                    break;
-                }
-        }
-        snprintf(host, size, "%s", candidate);
-    }
+    for (char *name = strtok(steps, "\\"); name; name = strtok(NULL, "\\"))
+        host_step(host, size, name, open_folder);
 }
 
 /* ---- The scan. ---- */
@@ -383,21 +533,30 @@ static void scan_folder(const char *host, int number) {
     }
 }
 
-/* A regular file, walked to and opened as `flags` asks; its status in
- * `status`. */
-static int open_file(const char *path, int flags, struct stat *status) {
+/* A regular file, walked to and opened as `flags` asks, its status in
+ * `status`; -1 when it is not there. */
+static int try_open_file(const char *path, int flags, struct stat *status) {
     const char *last;
     int folder = walk(path, 0, &last);
-    int handle = step(folder, last, flags | O_NOCTTY | O_NONBLOCK);
+    if (folder < 0) fail("walk to", path);
+    char folder_path[4096];
+    snprintf(folder_path, sizeof folder_path, "%.*s", (int)(last - 1 - path), path);
+    int handle = step(folder, folder_path, last, flags | O_NOCTTY | O_NONBLOCK);
+    if (handle < 0 && errno == ENOENT) return -1;
     if (handle < 0) fail("open", path);
-    close(folder);
     if (fstat(handle, status) != 0 || !S_ISREG(status->st_mode)) fail("open", path);
     return handle;
 }
 
-static char *read_file(const char *path, size_t *size) {
-    struct stat status;
-    int handle = open_file(path, O_RDONLY, &status);
+static int open_file(const char *path, int flags, struct stat *status) {
+    int handle = try_open_file(path, flags, status);
+    if (handle < 0) fail("open", path);
+    return handle;
+}
+
+static char *read_open_file(int handle, const struct stat *opened, const char *path,
+                            size_t *size) {
+    struct stat status = *opened;
     char *text = malloc((size_t)status.st_size + 1);
     ssize_t got = read(handle, text, (size_t)status.st_size + 1);
     if (got != status.st_size) fail("read", path);
@@ -405,6 +564,12 @@ static char *read_file(const char *path, size_t *size) {
     text[got] = '\0';
     *size = (size_t)got;
     return text;
+}
+
+static char *read_file(const char *path, size_t *size) {
+    struct stat status;
+    int handle = open_file(path, O_RDONLY, &status);
+    return read_open_file(handle, &status, path, size);
 }
 
 /* Lines end in LF or CR LF; each is upper-cased. */
@@ -423,9 +588,30 @@ static char *next_line(char **at, char *end) {
     return line;
 }
 
-static void scan_list(const char *host, int number) {
+/* The status of the file open_to_read opened last. */
+static struct stat read_status;
+
+static int open_to_read(const char *path) { return try_open_file(path, O_RDONLY, &read_status); }
+
+/* The list file `dos` names below the drive's root AREA. */
+static void scan_list(const char *area, char *dos, int number) {
+    char host[4096];
+    char *name = strrchr(dos, '\\');
+    if (name) {
+        *name++ = '\0';
+        host_folder(area, dos, host, sizeof host);
+    } else {
+        name = dos;
+        snprintf(host, sizeof host, "%s", area);
+    }
+    struct stat status;
+    int handle = host_step(host, sizeof host, name, open_to_read);
+    if (handle < 0)
+        handle = open_file(host, O_RDONLY, &status);
+    else
+        status = read_status;
     size_t size;
-    char *text = read_file(host, &size);
+    char *text = read_open_file(handle, &status, host, &size);
     char *at = text, *end = text + size;
     char *title = next_line(&at, end);
     if (title) set_line(number, title, strlen(title));
@@ -474,42 +660,65 @@ static size_t record_name(const char *record, char *name) {
     return size;
 }
 
-/* Under the lock: the record read again, the path checked to name the
- * open file still, and the mark written through a mapping, so that it
- * lands inside the file as it is or not at all. */
-static void mark(int handle, const char *path, off_t offset, int length) {
+/* The FMS file for the pass: mapped once, whole as it was opened, so a
+ * store can never make it longer and one past an end another writer cut
+ * faults; the path's identity taken at the open. */
+struct fms {
+    int handle;
+    int folder; /* the walked folder that holds `name` */
+    const char *name;
+    const char *path;
+    dev_t device;
+    ino_t inode;
+    volatile char *mapped;
+    size_t mapped_size;
+};
+
+/* The path still names the file open: the identity alone. */
+static void check_path(const struct fms *f) {
+    struct statx at_path;
+    if (statx(f->folder, f->name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, STATX_INO,
+              &at_path) != 0 ||
+        makedev(at_path.stx_dev_major, at_path.stx_dev_minor) != f->device ||
+        at_path.stx_ino != f->inode)
+        fail("mark the file now at", f->path);
+}
+
+/* Under the lock: the record read again, the path checked, and the mark
+ * stored through the mapping, so that it lands inside the file as it is
+ * or not at all. */
+static void mark(const struct fms *f, off_t offset, int length) {
     struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = offset,
                          .l_len = length};
-    if (fcntl(handle, F_SETLK, &lock) != 0) fail("lock", path);
+    if (fcntl(f->handle, F_SETLK, &lock) != 0) fail("lock", f->path);
     char record[128];
-    if (pread(handle, record, (size_t)length, offset) != length) fail("read again", path);
+    if (pread(f->handle, record, (size_t)length, offset) != length) fail("read again", f->path);
     char name[13];
     size_t size = record_name(record, name);
-    int online = is_online(name, size);
-    char now = online ? ' ' : '*';
-    struct stat open_file, at_path;
+    char now = is_online(name, size) ? ' ' : '*';
     if (record[length - 3] != '.' && record[32] != now && (record[32] == ' ' || record[32] == '*')) {
-        if (fstat(handle, &open_file) != 0 || stat(path, &at_path) != 0 ||
-            open_file.st_dev != at_path.st_dev || open_file.st_ino != at_path.st_ino)
-            fail("mark the file now at", path);
-        if (offset + length > open_file.st_size) fail("mark past the end of", path);
-        long page = sysconf(_SC_PAGESIZE);
-        off_t start = (offset + 32) / page * page;
-        size_t span = (size_t)(offset + 32 - start + 1);
-        char *mapped = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_SHARED, handle, start);
-        if (mapped == MAP_FAILED) fail("map", path);
-        if (sigsetjmp(cut_short, 0) != 0) fail("mark a record cut short in", path);
-        mapped[offset + 32 - start] = now;
-        munmap(mapped, span);
+        check_path(f);
+        if (sigsetjmp(cut_short, 0) != 0) fail("mark a record cut short in", f->path);
+        f->mapped[offset + 32] = now;
     }
     lock.l_type = F_UNLCK;
-    fcntl(handle, F_SETLK, &lock);
+    fcntl(f->handle, F_SETLK, &lock);
 }
 
 static void offline_pass(const char *path, int length, int number) {
     struct stat status;
-    int handle = open_file(path, O_RDWR, &status);
+    struct fms f = {.path = path};
+    f.handle = open_file(path, O_RDWR, &status);
+    f.folder = walk(path, 0, &f.name);
+    f.device = status.st_dev;
+    f.inode = status.st_ino;
     hash_online();
+    f.mapped_size = (size_t)status.st_size;
+    void *mapped = f.mapped_size ? mmap(NULL, f.mapped_size, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                        f.handle, 0)
+                                 : NULL;
+    if (mapped == MAP_FAILED) fail("map", path);
+    f.mapped = mapped;
     struct sigaction bus = {.sa_handler = on_bus_error}, saved;
     sigaction(SIGBUS, &bus, &saved);
     off_t records = status.st_size / length;
@@ -518,7 +727,7 @@ static void offline_pass(const char *path, int length, int number) {
     for (off_t end = records; end > 0;) {
         off_t first = end - per_block > 0 ? end - per_block : 0;
         size_t wanted = (size_t)((end - first) * length);
-        if (pread(handle, block, wanted, first * length) != (ssize_t)wanted) fail("read", path);
+        if (pread(f.handle, block, wanted, first * length) != (ssize_t)wanted) fail("read", path);
         for (off_t i = end - 1; i >= first; --i) {
             const char *record = block + (i - first) * length;
             if (record[length - 3] == '.') continue;
@@ -527,14 +736,18 @@ static void offline_pass(const char *path, int length, int number) {
             int online = is_online(name, size);
             char wanted_mark = online ? ' ' : '*';
             if (record[32] != wanted_mark && (record[32] == ' ' || record[32] == '*'))
-                mark(handle, path, i * length, length);
+                mark(&f, i * length, length);
             if (!online) append(name, number);
         }
         end = first;
     }
+    /* A mark that went into a file another program put in its place is
+     * said, even after the last lock. */
+    check_path(&f);
     sigaction(SIGBUS, &saved, NULL);
+    if (mapped) munmap(mapped, f.mapped_size);
     free(block);
-    close(handle);
+    close(f.handle);
 }
 
 /* ---- The one sort: stable, by name. ---- */
@@ -682,7 +895,6 @@ static void write_outputs(const char *folder_path, struct output outs[3]) {
     if (synced < 0 || fsync(synced) != 0) fail("sync", folder_path);
     close(synced);
     sigprocmask(SIG_SETMASK, &saved, NULL);
-    close(folder);
 }
 
 /* ---- The run. ---- */
@@ -732,18 +944,17 @@ int contract_floor_run(int argc, char **argv, const unsigned char *upper_case) {
     for (char *line; (line = next_line(&at, end)) != NULL;) {
         size_t line_size = strlen(line);
         if (line_size < 6) continue;
-        const char *dos = strncmp(line, "F:\\", 3) == 0 ? line + 3 : line;
+        char *dos = strncmp(line, "F:\\", 3) == 0 ? line + 3 : line;
         ++number;
         char host[4096];
         if (line_size > 4 && strcmp(line + line_size - 4, "\\*.*") == 0) {
             line[line_size - 4] = '\0';
             set_line(number, line, 3);
-            host_path(area, dos, host, sizeof host);
+            host_folder(area, dos, host, sizeof host);
             scan_folder(host, number);
         } else {
             set_line(number, line, line_size);
-            host_path(area, dos, host, sizeof host);
-            scan_list(host, number);
+            scan_list(area, dos, number);
         }
     }
     free(config);
