@@ -102,32 +102,46 @@ void dos_binary_file::stop_catching_page_faults() {
 }
 
 dos_binary_file::~dos_binary_file() {
+  unmap();
   stop_catching_page_faults();
   if (folder_ >= 0) ::close(folder_);
 }
 
 // Through a shared mapping rather than pwrite: a store can only land in
 // bytes the file has, so a file that another program shortens without a
-// lock never grows back with a hole and a stray byte. The length is taken
-// once, before the store; a page that has left the file since faults.
+// lock never grows back with a hole and a stray byte. One mapping serves
+// the whole pass, made at the first store for the length the file has
+// then; a page that has left the file since faults.
 dos_status dos_binary_file::write_inside(int64_t offset, const void* data, size_t size) {
   if (writes_nothing_) return {};
   const int64_t end = offset + static_cast<int64_t>(size);
+  if (end > mapped_size_) {
+    if (dos_status status = map_whole(end); !status.ok()) return status;
+  }
+  catch_page_faults();
+  if (!store_in_mapping(mapped_ + offset, static_cast<const char*>(data), size))
+    return dos_status::io_error(shortened_text(end));
+  return {};
+}
+
+// The file mapped whole as it is now, when it reaches `end`.
+dos_status dos_binary_file::map_whole(int64_t end) {
+  unmap();
   int64_t now;
   if (dos_status status = length(now); !status.ok()) return status;
   if (now < end) return dos_status::io_error(shortened_text(end));
-  const int64_t page = sysconf(_SC_PAGESIZE);
-  const int64_t first = offset / page * page;
-  const auto span = static_cast<size_t>(end - first);
-  void* mapped = host_calls.map(nullptr, span, PROT_READ | PROT_WRITE, MAP_SHARED, handle_,
-                                static_cast<off_t>(first));
+  void* mapped = host_calls.map(nullptr, static_cast<size_t>(now), PROT_READ | PROT_WRITE,
+                                MAP_SHARED, handle_, 0);
   if (mapped == MAP_FAILED) return dos_status::io_error(host_error_text(errno));
-  catch_page_faults();
-  const bool stored = store_in_mapping(static_cast<char*>(mapped) + (offset - first),
-                                       static_cast<const char*>(data), size);
-  munmap(mapped, span);
-  if (!stored) return dos_status::io_error(shortened_text(end));
+  mapped_ = static_cast<char*>(mapped);
+  mapped_size_ = now;
   return {};
+}
+
+void dos_binary_file::unmap() {
+  if (mapped_ != nullptr) munmap(mapped_, static_cast<size_t>(mapped_size_));
+  mapped_ = nullptr;
+  mapped_size_ = 0;
 }
 
 namespace {
@@ -184,6 +198,7 @@ dos_status dos_binary_file::still_at_its_path() {
 
 // The close itself; earlier failures were reported by their calls.
 dos_status dos_binary_file::close() {
+  unmap();
   stop_catching_page_faults();
   const int error = close_handle();
   return error == 0 ? dos_status() : dos_status::io_error(host_error_text(error));

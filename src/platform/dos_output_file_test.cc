@@ -426,4 +426,26 @@ TEST_F(BinaryFile, AWritePastTheEndIsNotMade) {
   EXPECT_EQ(drive.read_file("FMS.DAT"), "0123");
 }
 
+// The stores of a pass share one mapping: a page another program cut off
+// the file since the first store faults and is said, and bytes the file
+// gained since are mapped anew.
+TEST_F(BinaryFile, OneMappingServesEveryStoreAndAPageCutSinceIsNotWritten) {
+  const std::string bytes(3 * 4096, '-');
+  drive.write_file("FMS.DAT", bytes);
+  std::unique_ptr<dos_binary_file> file;
+  ASSERT_TRUE(drive.dos().inputs.open_binary_update("T:\\FMS.DAT", file).ok());
+  ASSERT_TRUE(file->write_inside(1, "a", 1).ok());
+  fs::resize_file(drive.host("FMS.DAT"), 100);
+  EXPECT_EQ(file->write_inside(9000, "b", 1).message(),
+            "another program shortened the file: it no longer reaches byte 9001");
+  fs::resize_file(drive.host("FMS.DAT"), 5 * 4096);
+  EXPECT_TRUE(file->write_inside(4 * 4096, "c", 1).ok());
+  EXPECT_TRUE(file->close().ok());
+  const std::string now = drive.read_file("FMS.DAT");
+  ASSERT_EQ(now.size(), 5u * 4096);
+  EXPECT_EQ(now.substr(0, 3), "-a-");
+  EXPECT_EQ(now[9000], '\0');
+  EXPECT_EQ(now[4 * 4096], 'c');
+}
+
 }  // namespace

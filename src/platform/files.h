@@ -150,11 +150,16 @@ class dos_binary_file : private dos_open_handle {
  private:
   void catch_page_faults();
   void stop_catching_page_faults();
+  dos_status map_whole(int64_t end);
+  void unmap();
   int folder_;
   std::string name_;
   uint64_t device_;
   uint64_t inode_;
   bool writes_nothing_;
+  // The mapping the stores go through, from the first store to the close.
+  char* mapped_ = nullptr;
+  int64_t mapped_size_ = 0;
   // While set, the handler that was there before the first store.
   std::unique_ptr<struct sigaction> saved_page_fault_action_;
 };
