@@ -104,7 +104,7 @@ void dos_binary_file::stop_catching_page_faults() {
 dos_binary_file::~dos_binary_file() {
   unmap();
   stop_catching_page_faults();
-  if (folder_ >= 0) ::close(folder_);
+  if (owns_folder_ && folder_ >= 0) ::close(folder_);
 }
 
 // Through a shared mapping rather than pwrite: a store can only land in
@@ -175,10 +175,11 @@ void dos_binary_file::unlock_region(int64_t offset, size_t size) {
   host_calls.lock(handle_, F_SETLK, &lock);
 }
 
-dos_binary_file::dos_binary_file(int handle, int folder, std::string name,
+dos_binary_file::dos_binary_file(int handle, int folder, bool owns_folder, std::string name,
                                  const struct stat& opened, bool writes_nothing)
     : dos_open_handle(handle),
       folder_(folder),
+      owns_folder_(owns_folder),
       name_(std::move(name)),
       device_(static_cast<uint64_t>(opened.st_dev)),
       inode_(static_cast<uint64_t>(opened.st_ino)),

@@ -62,7 +62,8 @@ struct dos_listing {
 // the aliases stay the same however often a directory is searched.
 class directory_cache {
  public:
-  explicit directory_cache(const dos_code_page& page) : page_(page) {}
+  directory_cache(const dos_code_page& page, walked_folders& folders)
+      : page_(page), folders_(folders) {}
   // The folder as drive `drive_letter`, whose naming is `naming`, shows it.
   const dos_listing& read(const std::string& host_dir, const dos_naming& naming,
                           char drive_letter);
@@ -81,6 +82,7 @@ class directory_cache {
   using key = std::pair<std::string, int>;  // the folder, and its naming
   static key key_of(const std::string& host_dir, const dos_naming& naming);
   const dos_code_page& page_;
+  walked_folders& folders_;
   std::map<key, dos_listing> listings_;
   enum class warning_kind { unnamed, not_listed };
   void warn(warning_kind kind, std::string text);

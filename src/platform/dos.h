@@ -22,6 +22,7 @@
 #include "platform/status.h"
 
 class directory_cache;
+class walked_folders;
 
 // The services of one run, built in the order they lean on each other:
 // the code page, the folder listings that paths and searches share, then
@@ -41,6 +42,8 @@ struct dos_services {
 
   // The map's, or 437 for a map made by hand.
   const dos_code_page code_page;
+  // Each host folder the run walks, kept open from its first walk.
+  const std::shared_ptr<walked_folders> folders;
   // Each host folder as DOS sees it, listed once a run.
   const std::unique_ptr<directory_cache> listings;
   dos_console console;

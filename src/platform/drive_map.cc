@@ -79,6 +79,7 @@ dos_status read_naming(const std::string& text, dos_naming& naming) {
 // one given. A drive whose variable fails has no root.
 dos_status read_drive_map(dos_drive_map& map) {
   dos_status first;
+  map.folders = std::make_shared<walked_folders>();
   for (auto read : {read_code_page, read_namings, read_working_directory}) {
     if (dos_status status = read(map); !status.ok() && first.ok()) first = status;
   }
@@ -94,7 +95,8 @@ dos_status read_drive_map(dos_drive_map& map) {
     map.host_root[drive] = value;
     map.set_empty[drive] = *value == '\0';
     std::string folder;
-    const dos_status found = *value != '\0' ? walk_to_folder(value, folder) : dos_status();
+    const dos_status found =
+        *value != '\0' ? walk_to_folder(*map.folders, value, folder) : dos_status();
     if (!found.ok()) {
       map.host_root[drive].clear();
       if (first.ok())

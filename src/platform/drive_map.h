@@ -3,6 +3,7 @@
 // The settings that say where each drive lies on the host and how DOS
 // programs see its names.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +48,17 @@ std::string dos_layer_lines(const std::string& indent, bool mark_default);
 // A layer's name and options; invalid for any other text.
 dos_status read_naming(const std::string& text, dos_naming& naming);
 
+class walked_folders;
+
 // Where each drive's root lies on the host; an empty root means no drive.
 struct dos_drive_map {
   std::string host_root[26];
   // Each root as read_drive_map walked it, with no link left in it; empty
   // where it was not walked, and the drives walk it themselves.
   std::string walked_root[26];
+  // The folders read_drive_map walked, kept open for the run to walk on
+  // from; null in a map made by hand.
+  std::shared_ptr<walked_folders> folders;
   // A drive without a root was set to the empty text rather than left out;
   // only the message that names the missing drive differs.
   bool set_empty[26] = {};

@@ -14,9 +14,9 @@ namespace {
 // A root's links are judged as every other link of a run is. One that
 // cannot be walked stays as given: each path through it is walked, and
 // judged, when it is opened.
-std::string root_folder(const std::string& host_path) {
+std::string root_folder(walked_folders& folders, const std::string& host_path) {
   std::string folder;
-  return walk_to_folder(host_path, folder).ok() ? folder : host_path;
+  return walk_to_folder(folders, host_path, folder).ok() ? folder : host_path;
 }
 
 std::string working_directory() {
@@ -48,15 +48,15 @@ bool lies_under(const std::string& host_path, const std::string& root) {
 }  // namespace
 
 dos_drives::dos_drives(const dos_drive_map& map, const dos_code_page& page,
-                       directory_cache& listings)
-    : page_(page), listings_(listings) {
+                       directory_cache& listings, walked_folders& folders)
+    : page_(page), listings_(listings), folders_(folders) {
   for (int i = 0; i < 26; ++i) {
     drives_[i].set_empty = map.set_empty[i];
     drives_[i].naming = map.naming[i];
     if (map.host_root[i].empty()) continue;
     drives_[i].exists = true;
     drives_[i].host_root =
-        map.walked_root[i].empty() ? root_folder(map.host_root[i]) : map.walked_root[i];
+        map.walked_root[i].empty() ? root_folder(folders_, map.host_root[i]) : map.walked_root[i];
     drives_[i].root_steps = absolute_steps(map.host_root[i]);
   }
   set_current_directory(map.host_working_dir.empty() ? working_directory()

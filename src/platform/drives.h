@@ -11,11 +11,13 @@
 #include "platform/status.h"
 
 class directory_cache;
+class walked_folders;
 
 class dos_drives {
  public:
   // A step below a root is found by the DOS names `listings` gives.
-  dos_drives(const dos_drive_map& map, const dos_code_page& page, directory_cache& listings);
+  dos_drives(const dos_drive_map& map, const dos_code_page& page, directory_cache& listings,
+             walked_folders& folders);
 
   // The absolute DOS path of `path`, at most dos_max_path characters;
   // invalid when it cannot be formed (a missing drive among them).
@@ -58,6 +60,7 @@ class dos_drives {
 
   const dos_code_page& page_;
   directory_cache& listings_;
+  walked_folders& folders_;
   drive drives_[26];
   int current_drive_ = -1;
 };

@@ -120,12 +120,13 @@ struct stat;  // the host's, seen only inside the room
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file : private dos_open_handle {
  public:
-  // The file `name` of the host folder open as `folder` (an O_PATH handle
-  // it takes), open as `handle`, whose identity on the host is `opened`.
+  // The file `name` of the host folder open as `folder` (an O_PATH handle,
+  // which it closes when it `owns_folder`), open as `handle`, whose
+  // identity on the host is `opened`.
   // With `writes_nothing`, for a dry run, writes succeed and change
   // nothing.
-  dos_binary_file(int handle, int folder, std::string name, const struct stat& opened,
-                  bool writes_nothing);
+  dos_binary_file(int handle, int folder, bool owns_folder, std::string name,
+                  const struct stat& opened, bool writes_nothing);
 
   dos_status length(int64_t& length);
   // Reads at most `size` bytes at `offset`; `got` says how many came.
@@ -153,6 +154,7 @@ class dos_binary_file : private dos_open_handle {
   dos_status map_whole(int64_t end);
   void unmap();
   int folder_;
+  bool owns_folder_;
   std::string name_;
   uint64_t device_;
   uint64_t inode_;

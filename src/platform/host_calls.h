@@ -14,7 +14,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -54,14 +57,19 @@ std::string host_child(const std::string& directory, const std::string& name);
 
 // A host path walked a step at a time from an open folder, every link on
 // the way judged and followed: `folder` (an O_PATH handle, closed with
-// this value) holds the last step, `name`, which may not exist yet.
+// this value when it owns it) holds the last step, `name`, which may not
+// exist yet.
 struct walked_path {
   walked_path() = default;
   walked_path(const walked_path&) = delete;
   walked_path& operator=(const walked_path&) = delete;
   ~walked_path();
+  // `handle` is the folder now, owned, at the host path `path`.
+  void enter(int handle, std::string path);
 
   int folder = -1;
+  // False when the folder is one the run's walked folders keep.
+  bool owns_folder = true;
   std::string name;
   std::string folder_path;  // the folder's host path, for messages and listings
   // What `name` is in `folder`, a link not followed; false when it is not
@@ -70,18 +78,48 @@ struct walked_path {
   struct stat status = {};
 };
 
-// Walks `host_path`. A symbolic link is followed only when it belongs to
-// root or to the user running TARVOLIN; another is refused.
-dos_status walk_host_path(const std::string& host_path, walked_path& walked);
-// Walks `steps` on from the folder `walked` holds open, as above: for a
-// path beside a folder already walked.
+// Walks `steps` on from the folder `walked` holds open. A symbolic link
+// is followed only when it belongs to root or to the user running
+// TARVOLIN; another is refused.
 dos_status walk_on(const std::string& steps, walked_path& walked);
+dos_status walk_on(const std::string& steps, walked_path& walked, bool into_last,
+                   const std::function<void(size_t steps_left)>& on_entered);
 
-// The folder that `host_path` names, walked as above, as a host path with
-// no link left in it. Not found, with no message, when it is no existing
-// folder.
-dos_status walk_to_folder(const std::string& host_path, std::string& folder);
+// The host folders a run has walked, each kept open to the run's end: a
+// path is walked on from the deepest folder of it walked already, so that
+// no step is taken, or judged, twice.
+class walked_folders {
+ public:
+  walked_folders() = default;
+  walked_folders(const walked_folders&) = delete;
+  walked_folders& operator=(const walked_folders&) = delete;
+  ~walked_folders();
 
-// An open handle to list the folder that `host_path` names, walked as
-// above.
-dos_status open_folder_to_list(const std::string& host_path, int& handle);
+  // Walks `host_path` a step at a time, as walk_on does; `walked.folder` is
+  // then these folders' own when it does not own it.
+  dos_status walk(const std::string& host_path, walked_path& walked);
+  // A handle to list the folder `host_path` names from its first entry,
+  // walked as above; these folders keep it.
+  dos_status open_to_list(const std::string& host_path, int& handle);
+
+ private:
+  struct kept {
+    int handle = -1;
+    std::string folder_path;  // with no link left in it
+    // Opened to be read, or -1 while it was only walked through; the walk's
+    // own when it was first walked to be listed.
+    int listing = -1;
+  };
+  static std::string prefix(const std::string& start, const std::vector<std::string>& steps,
+                            size_t count);
+  dos_status walk_into(const std::string& start, const std::vector<std::string>& steps,
+                       size_t count, walked_path& walked);
+  // By the host path's own text up to the folder.
+  std::map<std::string, kept> folders_;
+};
+
+// The folder that `host_path` names, walked by `folders`, as a host path
+// with no link left in it. Not found, with no message, when it is no
+// existing folder.
+dos_status walk_to_folder(walked_folders& folders, const std::string& host_path,
+                          std::string& folder);

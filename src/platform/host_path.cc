@@ -32,14 +32,15 @@ const dos_dir_entry* find_step(const dos_listing& listing, const std::string& st
 }
 
 // By its exact bytes: in the folder's listing when it was read whole
-// already, else from the host, which needs no listing.
-bool has_exact_name(const dos_listing* listed, const std::string& folder,
-                    const std::string& step) {
+// already, else from the host, walked as every path is, which needs no
+// listing.
+bool has_exact_name(const dos_listing* listed, walked_folders& folders,
+                    const std::string& folder, const std::string& step) {
   if (listed != nullptr && listed->status.ok())
     return std::any_of(listed->entries.begin(), listed->entries.end(),
                        [&](const dos_dir_entry& entry) { return listed->host_name(entry) == step; });
-  struct stat status;
-  return lstat(host_child(folder, step).c_str(), &status) == 0;
+  walked_path walked;
+  return folders.walk(host_child(folder, step), walked).ok() && walked.found;
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ dos_status dos_drives::host_path(const std::string& full, std::string& host) {
   for (const std::string& step : path_steps(full.substr(3), "\\")) {
     const std::string folder_shown = dos_folder;
     dos_folder += (dos_folder.size() > 3 ? "\\" : "") + step;
-    if (has_exact_name(listings_.listed(path, disk.naming), path, step)) {
+    if (has_exact_name(listings_.listed(path, disk.naming), folders_, path, step)) {
       path = host_child(path, step);
       continue;
     }

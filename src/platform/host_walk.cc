@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,7 @@ constexpr int link_hops_max = 40;
 
 // Whoever owns a link chooses where it leads; a run goes only where root
 // or its own user chose, wherever the link stands.
-bool may_follow(const struct stat& link) {
-  return link.st_uid == 0 || link.st_uid == geteuid();
-}
+bool may_follow(const struct stat& link) { return link.st_uid == 0 || link.st_uid == geteuid(); }
 
 std::string owner_text(uid_t owner) {
   std::string text = "uid " + std::to_string(owner);
@@ -75,99 +74,226 @@ struct open_step {
 }  // namespace
 
 walked_path::~walked_path() {
-  if (folder >= 0) ::close(folder);
+  if (owns_folder && folder >= 0) ::close(folder);
 }
 
-dos_status walk_host_path(const std::string& host_path, walked_path& walked) {
-  walked.folder = open_start(host_path, walked.folder_path);
-  if (walked.folder < 0) return host_failure(errno);
-  return walk_on(host_path, walked);
+void walked_path::enter(int handle, std::string path) {
+  if (owns_folder && folder >= 0) ::close(folder);
+  folder = handle;
+  owns_folder = true;
+  folder_path = std::move(path);
 }
 
-dos_status walk_on(const std::string& steps, walked_path& walked) {
-  auto fail = [](int error, const std::string& why) { return host_failure(error, why); };
-  auto fail_by = [](int error) { return host_failure(error); };
+namespace {
+
+// A step that is a link, opened as itself and judged on that handle: its
+// target when it may be followed.
+dos_status judge_link(const walked_path& walked, const std::string& step, std::string& target) {
+  open_step opened(walked.folder, step);
+  struct stat status;
+  if (opened.handle < 0 || fstat(opened.handle, &status) != 0) return host_failure(errno);
+  if (!S_ISLNK(status.st_mode)) return host_failure(ENOTDIR);
+  if (!may_follow(status)) {
+    return host_failure(EPERM, "the symbolic link " + host_child(walked.folder_path, step) +
+                                   " belongs to " + owner_text(status.st_uid) +
+                                   ", and only links of root and of the user running "
+                                   "TARVOLIN are followed");
+  }
+  target = link_text(opened.handle);
+  if (target.empty()) return host_failure(errno != 0 ? errno : EINVAL);
+  return {};
+}
+
+}  // namespace
+
+// A folder on the way is opened as a folder that is no link: only a link
+// (or no folder) fails that, and only then is anything judged. The last
+// step is looked at without following it, and opened as itself only when
+// it is a link; with `into_last` it is a folder on the way too.
+// `on_entered`, when given, hears of each folder entered with the count of
+// the steps of `steps` still to take.
+dos_status walk_on(const std::string& steps, walked_path& walked, bool into_last,
+                   const std::function<void(size_t steps_left)>& on_entered) {
   std::vector<std::string> to_walk;
   push_steps(steps, to_walk);
   int hops = 0;
+  const size_t given = to_walk.size();
+  size_t given_left = given;
+  auto entered = [&](int handle, std::string path) {
+    walked.enter(handle, std::move(path));
+    if (on_entered && to_walk.size() < given_left) {
+      given_left = to_walk.size();
+      on_entered(given_left);
+    }
+  };
+  auto follow = [&](const std::string& target) -> dos_status {
+    if (++hops > link_hops_max) return host_failure(ELOOP);
+    if (target.starts_with("/")) {
+      std::string start;
+      const int handle = open_start(target, start);
+      if (handle < 0) return host_failure(errno);
+      walked.enter(handle, start);
+    }
+    push_steps(target, to_walk);
+    return {};
+  };
   while (!to_walk.empty()) {
     const std::string step = to_walk.back();
     to_walk.pop_back();
     if (step == ".") continue;
-    const bool last = to_walk.empty();
+    const bool last = to_walk.empty() && !into_last;
     if (step == "..") {
       const int up = openat(walked.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (up < 0) return fail_by(errno);
-      ::close(walked.folder);
-      walked.folder = up;
-      walked.folder_path = parent_of(walked.folder_path);
-      if (last) break;
+      if (up < 0) return host_failure(errno);
+      entered(up, parent_of(walked.folder_path));
+      if (to_walk.empty()) break;
       continue;
     }
-    open_step opened(walked.folder, step);
+    if (!last) {
+      const int next =
+          openat(walked.folder, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next >= 0) {
+        entered(next, host_child(walked.folder_path, step));
+        continue;
+      }
+      if (errno != ENOTDIR && errno != ELOOP) return host_failure(errno);
+      std::string target;
+      if (dos_status status = judge_link(walked, step, target); !status.ok()) return status;
+      if (dos_status status = follow(target); !status.ok()) return status;
+      continue;
+    }
     struct stat status;
-    if (opened.handle < 0 || fstat(opened.handle, &status) != 0) {
+    if (fstatat(walked.folder, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       // A last step that is not there names a file to create.
-      if (errno == ENOENT && last) {
-        walked.name = step;
-        walked.found = false;
-        return {};
-      }
-      return fail_by(errno);
-    }
-    if (S_ISLNK(status.st_mode)) {
-      if (!may_follow(status)) {
-        return fail(EPERM, "the symbolic link " + host_child(walked.folder_path, step) +
-                    " belongs to " + owner_text(status.st_uid) +
-                    ", and only links of root and of the user running TARVOLIN are "
-                    "followed");
-      }
-      if (++hops > link_hops_max) return fail_by(ELOOP);
-      const std::string target = link_text(opened.handle);
-      if (target.empty()) return fail_by(errno != 0 ? errno : EINVAL);
-      if (target.starts_with("/")) {
-        ::close(walked.folder);
-        walked.folder = open_start(target, walked.folder_path);
-        if (walked.folder < 0) return fail_by(errno);
-      }
-      push_steps(target, to_walk);
-      continue;
-    }
-    if (last) {
+      if (errno != ENOENT) return host_failure(errno);
       walked.name = step;
-      walked.found = true;
-      walked.status = status;
+      walked.found = false;
       return {};
     }
-    if (!S_ISDIR(status.st_mode)) return fail_by(ENOTDIR);
-    ::close(walked.folder);
-    walked.folder = opened.release();
-    walked.folder_path = host_child(walked.folder_path, step);
+    if (S_ISLNK(status.st_mode)) {
+      std::string target;
+      if (dos_status judged = judge_link(walked, step, target); !judged.ok()) return judged;
+      if (dos_status followed = follow(target); !followed.ok()) return followed;
+      continue;
+    }
+    walked.name = step;
+    walked.found = true;
+    walked.status = status;
+    return {};
   }
   // The path ends in a folder: it is the name "." of itself.
   walked.name = ".";
-  walked.found = fstat(walked.folder, &walked.status) == 0;
+  walked.found = into_last || fstat(walked.folder, &walked.status) == 0;
   return {};
 }
 
-dos_status walk_to_folder(const std::string& host_path, std::string& folder) {
+dos_status walk_on(const std::string& steps, walked_path& walked) {
+  return walk_on(steps, walked, false, nullptr);
+}
+
+// ---- The folders of a run, each walked once.
+
+walked_folders::~walked_folders() {
+  for (const auto& [path, folder] : folders_) {
+    ::close(folder.handle);
+    if (folder.listing != folder.handle && folder.listing >= 0) ::close(folder.listing);
+  }
+}
+
+// The text of the first `count` steps of `steps`, from `start`.
+std::string walked_folders::prefix(const std::string& start, const std::vector<std::string>& steps,
+                                   size_t count) {
+  std::string text = start;
+  for (size_t i = 0; i < count; ++i) text = host_child(text, steps[i]);
+  return text;
+}
+
+// The folder the first `count` steps of the path lead to, walked on from
+// the deepest of them walked already; each folder entered at the end of one
+// of those steps is kept, under the path's own text up to it.
+dos_status walked_folders::walk_into(const std::string& start,
+                                     const std::vector<std::string>& steps, size_t count,
+                                     walked_path& walked) {
+  size_t taken = count;
+  auto found = folders_.end();
+  for (;; --taken) {
+    found = folders_.find(prefix(start, steps, taken));
+    if (found != folders_.end() || taken == 0) break;
+  }
+  if (found == folders_.end()) {
+    std::string start_path;
+    const int handle = open_start(start, start_path);
+    if (handle < 0) return host_failure(errno);
+    found = folders_.emplace(start, kept{handle, start_path}).first;
+  }
+  walked.enter(found->second.handle, found->second.folder_path);
+  walked.owns_folder = false;
+  if (taken == count) return {};
+  std::string rest;
+  for (size_t i = taken; i < count; ++i) rest += (rest.empty() ? "" : "/") + steps[i];
+  return walk_on(rest, walked, true, [&](size_t steps_left) {
+    const std::string key = prefix(start, steps, count - steps_left);
+    if (folders_.emplace(key, kept{walked.folder, walked.folder_path}).second)
+      walked.owns_folder = false;
+  });
+}
+
+dos_status walked_folders::walk(const std::string& host_path, walked_path& walked) {
+  const std::string start = host_path.starts_with("/") ? "/" : ".";
+  const std::vector<std::string> steps = path_steps(host_path, "/");
+  const size_t folders = steps.empty() ? 0 : steps.size() - 1;
+  if (dos_status status = walk_into(start, steps, folders, walked); !status.ok()) return status;
+  return walk_on(steps.empty() ? "." : steps.back(), walked);
+}
+
+// Opened to be read as it is walked, when it is no link, so that the
+// listing needs no open of its own; kept as the walked folder it is.
+dos_status walked_folders::open_to_list(const std::string& host_path, int& handle) {
+  handle = -1;
+  auto found = folders_.find(host_path);
+  if (found != folders_.end() && found->second.listing >= 0) {
+    // Listed before: read again from its first entry.
+    if (lseek(found->second.listing, 0, SEEK_SET) != 0) return host_failure(errno);
+    handle = found->second.listing;
+    return {};
+  }
+  if (found != folders_.end()) {
+    // Walked through before: its handle may be lent out, so it stays.
+    const int opened = openat(found->second.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return host_failure(errno);
+    handle = found->second.listing = opened;
+    return {};
+  }
+  const std::string start = host_path.starts_with("/") ? "/" : ".";
+  const std::vector<std::string> steps = path_steps(host_path, "/");
   walked_path walked;
-  const dos_status status = walk_host_path(host_path, walked);
+  if (dos_status status = walk_into(start, steps, steps.empty() ? 0 : steps.size() - 1, walked);
+      !status.ok())
+    return status;
+  std::string name = steps.empty() ? "." : steps.back();
+  int opened = openat(walked.folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+    // A link, or no folder: judged and followed as every step is.
+    if (dos_status status = walk_on(name, walked); !status.ok()) return status;
+    if (!walked.found) return host_failure(ENOENT);
+    name = walked.name;
+    opened = openat(walked.folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (opened < 0) return host_failure(errno);
+  const std::string folder_path =
+      name == "." ? walked.folder_path : host_child(walked.folder_path, name);
+  folders_.emplace(host_path, kept{opened, folder_path, opened});
+  handle = opened;
+  return {};
+}
+
+dos_status walk_to_folder(walked_folders& folders, const std::string& host_path,
+                          std::string& folder) {
+  walked_path walked;
+  const dos_status status = folders.walk(host_path, walked);
   if (!status.ok() && !status.is(dos_status::kind::not_found)) return status;
   if (!status.ok() || !walked.found || !S_ISDIR(walked.status.st_mode))
     return dos_status::not_found("");
-  folder = walked.name == "." ? walked.folder_path
-                              : host_child(walked.folder_path, walked.name);
+  folder = walked.name == "." ? walked.folder_path : host_child(walked.folder_path, walked.name);
   return {};
-}
-
-dos_status open_folder_to_list(const std::string& host_path, int& handle) {
-  walked_path walked;
-  handle = -1;
-  const dos_status status = walk_host_path(host_path, walked);
-  if (!status.ok()) return status;
-  if (!walked.found) return host_failure(ENOENT);
-  handle = openat(walked.folder, walked.name.c_str(),
-                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return handle < 0 ? host_failure(errno) : dos_status();
 }

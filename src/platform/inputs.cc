@@ -15,8 +15,8 @@
 #include "platform/drives.h"
 #include "platform/host_calls.h"
 
-dos_inputs::dos_inputs(dos_drives& drives, const dos_code_page& page)
-    : drives_(drives), page_(page) {}
+dos_inputs::dos_inputs(dos_drives& drives, const dos_code_page& page, walked_folders& folders)
+    : drives_(drives), folders_(folders), page_(page) {}
 
 // An input as it was opened: its handle, what it is, and the folder it
 // was found in, still open.
@@ -36,7 +36,7 @@ dos_status dos_inputs::open_input(const char* path, int access, bool devices_ref
   std::string host;
   if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   walked_path& walked = input.walked;
-  if (dos_status status = walk_host_path(host, walked); !status.ok()) return status;
+  if (dos_status status = folders_.walk(host, walked); !status.ok()) return status;
   if (!walked.found) return host_failure(ENOENT);
   const struct stat& status = walked.status;
   if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
@@ -75,7 +75,8 @@ dos_status dos_inputs::open_binary(const char* path, bool update,
   dos_status status = open_input(path, update ? O_RDWR : O_RDONLY, false, input);
   if (status.ok())
     file = std::make_unique<dos_binary_file>(input.handle, std::exchange(input.walked.folder, -1),
-                                             input.walked.name, input.status, writes_nothing_);
+                                             input.walked.owns_folder, input.walked.name,
+                                             input.status, writes_nothing_);
   return status;
 }
 
@@ -120,7 +121,7 @@ dos_status dos_inputs::look_at(const char* path, size_t head_size, dos_place& pl
   std::string host;
   if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   walked_path walked;
-  if (dos_status status = walk_host_path(host, walked); !status.ok()) return status;
+  if (dos_status status = folders_.walk(host, walked); !status.ok()) return status;
   struct stat folder;
   if (fstat(walked.folder, &folder) != 0) return host_failure(errno);
   place.folder_device = static_cast<uint64_t>(folder.st_dev);

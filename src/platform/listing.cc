@@ -28,14 +28,14 @@ entry_kind kind_of_status(const struct stat& status) {
 // is, so that another user's link is never followed, nor its target looked
 // at: it is no entry of the folder, and `refused` says why. The host may
 // also leave the type unknown, and then only stat can tell.
-entry_kind kind_of(DIR* directory, const dirent& entry, const std::string& host_dir,
+entry_kind kind_of(int directory, const dirent64& entry, const std::string& host_dir,
                    dos_status& refused) {
   if (entry.d_type == DT_REG) return entry_kind::ordinary;
   if (entry.d_type == DT_DIR) return entry_kind::folder;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return entry_kind::other;
   walked_path walked;
-  walked.folder = fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0);
-  if (walked.folder < 0) return entry_kind::other;
+  walked.folder = directory;
+  walked.owns_folder = false;
   walked.folder_path = host_dir;
   const dos_status status = walk_on(entry.d_name, walked);
   if (status.is(dos_status::kind::refused)) refused = status;
@@ -78,18 +78,34 @@ void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) 
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
-// The folder walked a step at a time, as every path of a run is; a link
-// that is not followed is refused.
-DIR* open_directory(const std::string& host_dir, dos_listing& result) {
-  int handle;
-  result.status = open_folder_to_list(host_dir, handle);
-  DIR* directory = handle >= 0 ? fdopendir(handle) : nullptr;
-  if (handle >= 0 && directory == nullptr) {
-    result.status = host_failure(errno);
-    ::close(handle);
+// A folder's entries a batch at a time, straight from the host: its
+// handle stays open for the folders below it, which a DIR would close.
+class entry_reader {
+ public:
+  explicit entry_reader(int handle) : handle_(handle) {}
+  // The next entry; null at the end, or after a failure that status() says.
+  const dirent64* next() {
+    if (at_ == got_) {
+      if (handle_ < 0) return nullptr;
+      const ssize_t count = getdents64(handle_, batch_, sizeof batch_);
+      if (count < 0) status_ = dos_status::io_error(host_error_text(errno));
+      if (count <= 0) return nullptr;
+      at_ = 0;
+      got_ = static_cast<size_t>(count);
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(batch_ + at_);
+    at_ += entry->d_reclen;
+    return entry;
   }
-  return directory;
-}
+  const dos_status& status() const { return status_; }
+
+ private:
+  int handle_;
+  alignas(dirent64) char batch_[32768];
+  size_t at_ = 0;
+  size_t got_ = 0;
+  dos_status status_;
+};
 
 }  // namespace
 
@@ -110,33 +126,29 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
 
   std::vector<dos_dir_entry>& entries = result.entries;
   std::vector<char>& text = result.text;
-  if (DIR* directory = open_directory(host_dir, result)) {
-    for (;;) {
-      errno = 0;
-      const dirent* found_entry = readdir(directory);
-      if (found_entry == nullptr) {
-        if (errno != 0) result.status = dos_status::io_error(host_error_text(errno));
-        break;
-      }
-      const std::string_view name = found_entry->d_name;
-      if (name == "." || name == "..") continue;
-      dos_dir_entry& entry = entries.emplace_back();
-      entry.host_at = static_cast<uint32_t>(text.size());
-      entry.host_size = static_cast<uint8_t>(name.size());
-      dos_status refused;
-      const entry_kind kind = kind_of(directory, *found_entry, host_dir, refused);
-      if (!refused.ok())
-        warn(warning_kind::not_listed, std::string("drive ") + drive_letter + ": \"" +
-                                           host_name_text(name) + "\" in " +
-                                           host_name_text(host_dir) + " is not listed: " +
-                                           host_name_text(refused.message()));
-      entry.ordinary = kind == entry_kind::ordinary;
-      entry.folder = kind == entry_kind::folder;
-      entry.hidden = name[0] == '.';
-      text.insert(text.end(), name.data(), name.data() + name.size() + 1);
-    }
-    closedir(directory);
+  // The folder walked a step at a time, as every path of a run is.
+  int directory;
+  result.status = folders_.open_to_list(host_dir, directory);
+  entry_reader reader(directory);
+  while (const dirent64* found_entry = reader.next()) {
+    const std::string_view name = found_entry->d_name;
+    if (name == "." || name == "..") continue;
+    dos_dir_entry& entry = entries.emplace_back();
+    entry.host_at = static_cast<uint32_t>(text.size());
+    entry.host_size = static_cast<uint8_t>(name.size());
+    dos_status refused;
+    const entry_kind kind = kind_of(directory, *found_entry, host_dir, refused);
+    if (!refused.ok())
+      warn(warning_kind::not_listed, std::string("drive ") + drive_letter + ": \"" +
+                                         host_name_text(name) + "\" in " +
+                                         host_name_text(host_dir) + " is not listed: " +
+                                         host_name_text(refused.message()));
+    entry.ordinary = kind == entry_kind::ordinary;
+    entry.folder = kind == entry_kind::folder;
+    entry.hidden = name[0] == '.';
+    text.insert(text.end(), name.data(), name.data() + name.size() + 1);
   }
+  if (!reader.status().ok()) result.status = reader.status();
 
   std::vector<std::string_view> host_names;
   host_names.reserve(entries.size());

@@ -62,30 +62,11 @@ int create_hidden_file(int folder, const std::string& target, std::string& name)
   return -1;
 }
 
-// Outputs side by side share one walk: the folder held open for one, and
-// judged on its way, is the folder of the next, and only the name is
-// walked on from it. Null when none is held there.
-std::unique_ptr<walked_path> walked_beside_held(const std::string& host,
-                                                const dos_held_outputs& held,
-                                                dos_status& status) {
-  const std::string folder = parent_of(host);
-  for (const dos_replacement& how : held) {
-    if (how.place->folder_path != folder) continue;
-    auto place = std::make_unique<walked_path>();
-    place->folder = fcntl(how.place->folder, F_DUPFD_CLOEXEC, 0);
-    if (place->folder < 0) return nullptr;
-    place->folder_path = folder;
-    status = walk_on(host.substr(host.rfind('/') + 1), *place);
-    return place;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 dos_outputs::dos_outputs(dos_drives& drives, const dos_inputs& inputs,
-                         directory_cache& listings)
-    : drives_(drives), inputs_(inputs), listings_(listings) {}
+                         directory_cache& listings, walked_folders& folders)
+    : drives_(drives), inputs_(inputs), listings_(listings), folders_(folders) {}
 
 dos_outputs::~dos_outputs() { discard_outputs(held_); }
 
@@ -224,13 +205,8 @@ dos_status dos_outputs::create_as(const char* path, dos_file_mode mode, bool wri
   std::string host;
   if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   listings_.forget_parent_of(host);
-  dos_status walked;
-  std::unique_ptr<walked_path> place = walked_beside_held(host, held_, walked);
-  if (!place) {
-    place = std::make_unique<walked_path>();
-    walked = walk_host_path(host, *place);
-  }
-  if (!walked.ok()) return walked;
+  auto place = std::make_unique<walked_path>();
+  if (dos_status walked = folders_.walk(host, *place); !walked.ok()) return walked;
   const bool exists = place->found;
   const struct stat status = place->status;
   const struct stat* existing = exists ? &status : nullptr;

@@ -31,13 +31,14 @@ struct place {
 };
 
 // False when the path cannot be walked or opened: nothing to hold.
-bool open_place(dos_drives& drives, const std::string& path, bool its_folder, place& opened) {
+bool open_place(dos_drives& drives, walked_folders& folders, const std::string& path,
+                bool its_folder, place& opened) {
   std::string full;
   std::string host;
   if (!drives.full_path(path.c_str(), full).ok() || !drives.resolve(full.c_str(), host).ok())
     return false;
   walked_path walked;
-  if (!walk_host_path(its_folder ? parent_of(host) : host, walked).ok() || !walked.found)
+  if (!folders.walk(its_folder ? parent_of(host) : host, walked).ok() || !walked.found)
     return false;
   const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   opened.handle =
@@ -66,10 +67,10 @@ dos_status dos_run_lock::hold(const std::vector<std::string>& outputs,
   std::vector<place> places;
   for (const std::string& output : outputs) {
     place opened;
-    if (open_place(drives_, output, true, opened)) places.push_back(opened);
+    if (open_place(drives_, folders_, output, true, opened)) places.push_back(opened);
   }
   place fms;
-  if (!fms_path.empty() && open_place(drives_, fms_path, false, fms)) places.push_back(fms);
+  if (!fms_path.empty() && open_place(drives_, folders_, fms_path, false, fms)) places.push_back(fms);
   // In one order for every run, so that two runs never wait for each other.
   std::sort(places.begin(), places.end(), [](const place& a, const place& b) {
     return a.device != b.device ? a.device < b.device : a.inode < b.inode;

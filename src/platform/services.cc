@@ -2,6 +2,7 @@
 
 #include "platform/directory_cache.h"
 #include "platform/dos.h"
+#include "platform/host_calls.h"
 
 namespace {
 
@@ -17,13 +18,14 @@ dos_code_page page_of(const dos_drive_map& map) {
 
 dos_services::dos_services(const dos_drive_map& map, int console_handle)
     : code_page(page_of(map)),
-      listings(std::make_unique<directory_cache>(code_page)),
+      folders(map.folders ? map.folders : std::make_shared<walked_folders>()),
+      listings(std::make_unique<directory_cache>(code_page, *folders)),
       console(console_handle, code_page),
-      drives(map, code_page, *listings),
+      drives(map, code_page, *listings, *folders),
       search(drives, *listings, code_page),
-      inputs(drives, code_page),
-      outputs(drives, inputs, *listings),
-      run_lock(drives),
+      inputs(drives, code_page, *folders),
+      outputs(drives, inputs, *listings, *folders),
+      run_lock(drives, *folders),
       process(console) {}
 
 dos_services::~dos_services() = default;
