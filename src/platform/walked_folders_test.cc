@@ -2,6 +2,7 @@
 // stays where the run works, a folder listed again shows what was added,
 // and nothing is left open when the services end.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -64,20 +65,26 @@ TEST(WalkedFolders, AFolderListedAgainShowsAFileAddedSince) {
             (std::vector<std::string>{"NEW.TXT", "OLD.TXT"}));
 }
 
+// Every handle of the walked folders is closed with them, and none that
+// another part opened among them.
 TEST(WalkedFolders, NoHandleStaysOpenWhenTheServicesEnd) {
   const size_t before = open_handles();
+  int among = -1;
   {
     temp_drive drive;
     drive.write_file("a/b/c/list.txt", "x\n");
     drive.write_file("a/b/d/e.txt", "x\n");
     fs::create_directory_symlink("b", drive.host("a/link"));
     find_all(drive.dos(), "T:\\A\\B\\C\\*.*");
+    among = open("/dev/null", O_RDONLY | O_CLOEXEC);
     find_all(drive.dos(), "T:\\A\\LINK\\D\\*.*");
     EXPECT_EQ(drive.first_line("T:\\A\\B\\C\\LIST.TXT"), "x\n");
     std::unique_ptr<dos_binary_file> binary;
     ASSERT_TRUE(drive.dos().inputs.open_binary_update("T:\\A\\B\\D\\E.TXT", binary).ok());
     ASSERT_TRUE(binary->close().ok());
   }
+  EXPECT_EQ(fcntl(among, F_GETFD), FD_CLOEXEC);
+  ::close(among);
   EXPECT_EQ(open_handles(), before);
 }
 
