@@ -337,9 +337,10 @@ fms_file open_fms_file(const offline_setup& setup, bool marking, dos_inputs& inp
   fms.opened = setup.fms_path_status;
   if (!fms.opened.ok()) return fms;
   const char* path = setup.fms_path.c_str();
-  inputs.protect(path);
   fms.opened = marking ? inputs.open_binary_update(path, fms.file)
                        : inputs.open_binary_read(path, fms.file);
+  // Opened, it is an input already; else no output may replace it either.
+  if (!fms.opened.ok()) inputs.protect(path);
   return fms;
 }
 

@@ -96,7 +96,7 @@ dos_status read_drive_map(dos_drive_map& map) {
     map.set_empty[drive] = *value == '\0';
     std::string folder;
     const dos_status found =
-        *value != '\0' ? walk_to_folder(*map.folders, value, folder) : dos_status();
+        *value != '\0' ? map.folders->walk_to_folder(value, folder) : dos_status();
     if (!found.ok()) {
       map.host_root[drive].clear();
       if (first.ok())

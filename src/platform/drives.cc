@@ -16,7 +16,7 @@ namespace {
 // judged, when it is opened.
 std::string root_folder(walked_folders& folders, const std::string& host_path) {
   std::string folder;
-  return walk_to_folder(folders, host_path, folder).ok() ? folder : host_path;
+  return folders.walk_to_folder(host_path, folder).ok() ? folder : host_path;
 }
 
 std::string working_directory() {

@@ -12,6 +12,7 @@
 
 class directory_cache;
 class walked_folders;
+struct walked_path;
 
 class dos_drives {
  public:
@@ -35,6 +36,9 @@ class dos_drives {
   dos_status host_path(const std::string& full, std::string& host);
   // full_path, then host_path; only a path that cannot be formed fails.
   dos_status resolve(const char* path, std::string& host);
+  // resolve, and the host path walked, its last step looked at once: a
+  // path that cannot be walked fails too.
+  dos_status resolve_walked(const char* path, std::string& host, walked_path& walked);
 
   // The host folder of a drive (0 for A:), empty for a drive that does not
   // exist.
@@ -56,6 +60,7 @@ class dos_drives {
   };
 
   void set_current_directory(const std::string& host_working_dir);
+  dos_status host_path(const std::string& full, std::string& host, walked_path* last);
   dos_status missing_drive(int drive_number) const;
 
   const dos_code_page& page_;

@@ -66,6 +66,8 @@ struct walked_path {
   ~walked_path();
   // `handle` is the folder now, owned, at the host path `path`.
   void enter(int handle, std::string path);
+  // Not walked at all, as new.
+  void clear();
 
   int folder = -1;
   // False when the folder is one the run's walked folders keep.
@@ -101,6 +103,10 @@ class walked_folders {
   // A handle to list the folder `host_path` names from its first entry,
   // walked as above; these folders keep it.
   dos_status open_to_list(const std::string& host_path, int& handle);
+  // The folder that `host_path` names, walked as above, as a host path with
+  // no link left in it. Not found, with no message, when it is no
+  // existing folder.
+  dos_status walk_to_folder(const std::string& host_path, std::string& folder);
 
  private:
   struct kept {
@@ -117,9 +123,3 @@ class walked_folders {
   // By the host path's own text up to the folder.
   std::map<std::string, kept> folders_;
 };
-
-// The folder that `host_path` names, walked by `folders`, as a host path
-// with no link left in it. Not found, with no message, when it is no
-// existing folder.
-dos_status walk_to_folder(walked_folders& folders, const std::string& host_path,
-                          std::string& folder);

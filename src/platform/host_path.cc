@@ -32,14 +32,13 @@ const dos_dir_entry* find_step(const dos_listing& listing, const std::string& st
 }
 
 // By its exact bytes: in the folder's listing when it was read whole
-// already, else from the host, walked as every path is, which needs no
-// listing.
+// already, else from the host, walked as every path is into `walked`,
+// which needs no listing.
 bool has_exact_name(const dos_listing* listed, walked_folders& folders,
-                    const std::string& folder, const std::string& step) {
+                    const std::string& folder, const std::string& step, walked_path& walked) {
   if (listed != nullptr && listed->status.ok())
     return std::any_of(listed->entries.begin(), listed->entries.end(),
                        [&](const dos_dir_entry& entry) { return listed->host_name(entry) == step; });
-  walked_path walked;
   return folders.walk(host_child(folder, step), walked).ok() && walked.found;
 }
 
@@ -48,18 +47,28 @@ bool has_exact_name(const dos_listing* listed, walked_folders& folders,
 // A step given by its exact bytes needs no listing, so a folder that may be
 // searched but not read (mode 0711) still leads to the names given exactly.
 dos_status dos_drives::host_path(const std::string& full, std::string& host) {
+  return host_path(full, host, nullptr);
+}
+
+// `last`, when given, gets the last step walked when finding it by its
+// exact bytes walked it already; else it is left unwalked.
+dos_status dos_drives::host_path(const std::string& full, std::string& host, walked_path* last) {
   const drive& disk = drives_[full[0] - 'A'];
   if (!disk.exists) return missing_drive(full[0] - 'A');
   dos_status unlisted;
   std::string path = disk.host_root;
   std::string dos_folder = full.substr(0, 3);  // "X:\", then each step walked
-  for (const std::string& step : path_steps(full.substr(3), "\\")) {
+  const std::vector<std::string> steps = path_steps(full.substr(3), "\\");
+  for (const std::string& step : steps) {
     const std::string folder_shown = dos_folder;
     dos_folder += (dos_folder.size() > 3 ? "\\" : "") + step;
-    if (has_exact_name(listings_.listed(path, disk.naming), folders_, path, step)) {
+    walked_path here;
+    walked_path& walked = last != nullptr && &step == &steps.back() ? *last : here;
+    if (has_exact_name(listings_.listed(path, disk.naming), folders_, path, step, walked)) {
       path = host_child(path, step);
       continue;
     }
+    walked.clear();
     const dos_listing& folder = listings_.read(path, disk.naming, full[0]);
     // Unlisted, a folder's steps can only be taken by their exact names.
     if (unlisted.ok() && !folder.status.ok() && !folder.status.is(dos_status::kind::not_found))
@@ -77,4 +86,13 @@ dos_status dos_drives::resolve(const char* path, std::string& host) {
   dos_status status = full_path(path, full);
   if (status.ok()) status = host_path(full, host);
   return status.is(dos_status::kind::io_error) ? dos_status() : status;
+}
+
+dos_status dos_drives::resolve_walked(const char* path, std::string& host, walked_path& walked) {
+  std::string full;
+  dos_status status = full_path(path, full);
+  if (status.ok()) status = host_path(full, host, &walked);
+  if (!status.ok() && !status.is(dos_status::kind::io_error)) return status;
+  if (walked.folder >= 0) return {};
+  return folders_.walk(host, walked);
 }

@@ -77,6 +77,16 @@ walked_path::~walked_path() {
   if (owns_folder && folder >= 0) ::close(folder);
 }
 
+void walked_path::clear() {
+  if (owns_folder && folder >= 0) ::close(folder);
+  folder = -1;
+  owns_folder = true;
+  name.clear();
+  folder_path.clear();
+  found = false;
+  status = {};
+}
+
 void walked_path::enter(int handle, std::string path) {
   if (owns_folder && folder >= 0) ::close(folder);
   folder = handle;
@@ -193,10 +203,20 @@ dos_status walk_on(const std::string& steps, walked_path& walked) {
 
 // ---- The folders of a run, each walked once.
 
+// Closed a run of adjacent handles at a time, since most were opened one
+// after another: 3 calls in place of 64 for the benchmark's 60 folders.
 walked_folders::~walked_folders() {
+  std::vector<int> handles;
   for (const auto& [path, folder] : folders_) {
-    ::close(folder.handle);
-    if (folder.listing != folder.handle && folder.listing >= 0) ::close(folder.listing);
+    handles.push_back(folder.handle);
+    if (folder.listing != folder.handle && folder.listing >= 0) handles.push_back(folder.listing);
+  }
+  std::sort(handles.begin(), handles.end());
+  for (size_t first = 0; first < handles.size();) {
+    size_t last = first;
+    while (last + 1 < handles.size() && handles[last + 1] == handles[last] + 1) ++last;
+    close_range(static_cast<unsigned>(handles[first]), static_cast<unsigned>(handles[last]), 0);
+    first = last + 1;
   }
 }
 
@@ -287,13 +307,14 @@ dos_status walked_folders::open_to_list(const std::string& host_path, int& handl
   return {};
 }
 
-dos_status walk_to_folder(walked_folders& folders, const std::string& host_path,
-                          std::string& folder) {
+// Entered as every folder on a way is, which tells a folder from all else.
+dos_status walked_folders::walk_to_folder(const std::string& host_path, std::string& folder) {
+  const std::string start = host_path.starts_with("/") ? "/" : ".";
+  const std::vector<std::string> steps = path_steps(host_path, "/");
   walked_path walked;
-  const dos_status status = folders.walk(host_path, walked);
-  if (!status.ok() && !status.is(dos_status::kind::not_found)) return status;
-  if (!status.ok() || !walked.found || !S_ISDIR(walked.status.st_mode))
-    return dos_status::not_found("");
-  folder = walked.name == "." ? walked.folder_path : host_child(walked.folder_path, walked.name);
+  const dos_status status = walk_into(start, steps, steps.size(), walked);
+  if (status.is(dos_status::kind::not_found)) return dos_status::not_found("");
+  if (!status.ok()) return status;
+  folder = walked.folder_path;
   return {};
 }

@@ -15,8 +15,8 @@
 #include "platform/drives.h"
 #include "platform/host_calls.h"
 
-dos_inputs::dos_inputs(dos_drives& drives, const dos_code_page& page, walked_folders& folders)
-    : drives_(drives), folders_(folders), page_(page) {}
+dos_inputs::dos_inputs(dos_drives& drives, const dos_code_page& page)
+    : drives_(drives), page_(page) {}
 
 // An input as it was opened: its handle, what it is, and the folder it
 // was found in, still open.
@@ -34,9 +34,8 @@ struct dos_inputs::opened_input {
 dos_status dos_inputs::open_input(const char* path, int access, bool devices_refused,
                                   opened_input& input) {
   std::string host;
-  if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   walked_path& walked = input.walked;
-  if (dos_status status = folders_.walk(host, walked); !status.ok()) return status;
+  if (dos_status status = drives_.resolve_walked(path, host, walked); !status.ok()) return status;
   if (!walked.found) return host_failure(ENOENT);
   const struct stat& status = walked.status;
   if (devices_refused && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
@@ -119,9 +118,8 @@ dos_place::kind kind_of(const struct stat& status) {
 dos_status dos_inputs::look_at(const char* path, size_t head_size, dos_place& place) {
   place = {};
   std::string host;
-  if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
   walked_path walked;
-  if (dos_status status = folders_.walk(host, walked); !status.ok()) return status;
+  if (dos_status status = drives_.resolve_walked(path, host, walked); !status.ok()) return status;
   struct stat folder;
   if (fstat(walked.folder, &folder) != 0) return host_failure(errno);
   place.folder_device = static_cast<uint64_t>(folder.st_dev);

@@ -13,7 +13,6 @@
 #include "platform/status.h"
 
 class dos_drives;
-class walked_folders;
 
 // What a path names on the host, for a file that may be written there:
 // whether anything is there and what, a file's first bytes, and the place
@@ -35,7 +34,7 @@ struct dos_place {
 
 class dos_inputs {
  public:
-  dos_inputs(dos_drives& drives, const dos_code_page& page, walked_folders& folders);
+  dos_inputs(dos_drives& drives, const dos_code_page& page);
 
   // Not found, refused or an I/O error when the file cannot be opened. A
   // folder or a device cannot be opened as a file.
@@ -72,7 +71,6 @@ class dos_inputs {
   void keep(const char* path, const struct stat& status);
 
   dos_drives& drives_;
-  walked_folders& folders_;
   const dos_code_page& page_;
   std::vector<input_file> inputs_;
   bool writes_nothing_ = false;

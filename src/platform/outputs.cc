@@ -65,8 +65,8 @@ int create_hidden_file(int folder, const std::string& target, std::string& name)
 }  // namespace
 
 dos_outputs::dos_outputs(dos_drives& drives, const dos_inputs& inputs,
-                         directory_cache& listings, walked_folders& folders)
-    : drives_(drives), inputs_(inputs), listings_(listings), folders_(folders) {}
+                         directory_cache& listings)
+    : drives_(drives), inputs_(inputs), listings_(listings) {}
 
 dos_outputs::~dos_outputs() { discard_outputs(held_); }
 
@@ -139,8 +139,12 @@ dos_status dos_outputs::refusal(const char* path, const std::string& host,
   }
   // A new name needs the folder's write right, for the hidden file and the
   // rename; the host's "Permission denied" alone would seem to be about
-  // the file.
-  if (faccessat(place.folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+  // the file. Outputs side by side share the answer.
+  const bool folder_passed =
+      std::any_of(held_.begin(), held_.end(), [&](const dos_replacement& how) {
+        return how.place->folder_path == place.folder_path;
+      });
+  if (!folder_passed && faccessat(place.folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
     return dos_status::refused("its folder " + shown_folder(path, host, place.folder_path) +
                                " cannot be written: " + host_error_text(errno));
   return {};
@@ -203,10 +207,9 @@ dos_status dos_outputs::create_always(const char* path, dos_file_mode mode,
 dos_status dos_outputs::create_as(const char* path, dos_file_mode mode, bool writes_nothing,
                                   std::unique_ptr<dos_output_file>& file) {
   std::string host;
-  if (dos_status status = drives_.resolve(path, host); !status.ok()) return status;
-  listings_.forget_parent_of(host);
   auto place = std::make_unique<walked_path>();
-  if (dos_status walked = folders_.walk(host, *place); !walked.ok()) return walked;
+  if (dos_status status = drives_.resolve_walked(path, host, *place); !status.ok()) return status;
+  listings_.forget_parent_of(host);
   const bool exists = place->found;
   const struct stat status = place->status;
   const struct stat* existing = exists ? &status : nullptr;

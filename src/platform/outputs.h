@@ -12,7 +12,6 @@
 #include "platform/status.h"
 
 class directory_cache;
-class walked_folders;
 class dos_drives;
 class dos_inputs;
 struct walked_path;
@@ -21,8 +20,7 @@ class dos_outputs {
  public:
   // An input of the run is never an output; a folder written to is listed
   // anew.
-  dos_outputs(dos_drives& drives, const dos_inputs& inputs, directory_cache& listings,
-              walked_folders& folders);
+  dos_outputs(dos_drives& drives, const dos_inputs& inputs, directory_cache& listings);
   ~dos_outputs();  // throws away what it still holds
   dos_outputs(const dos_outputs&) = delete;
   dos_outputs& operator=(const dos_outputs&) = delete;
@@ -65,7 +63,6 @@ class dos_outputs {
   dos_drives& drives_;
   const dos_inputs& inputs_;
   directory_cache& listings_;
-  walked_folders& folders_;
   bool writes_nothing_ = false;
   bool holding_ = false;
   std::vector<dos_replacement> held_;

@@ -30,27 +30,21 @@ struct place {
   ino_t inode = 0;
 };
 
-// False when the path cannot be walked or opened: nothing to hold.
-bool open_place(dos_drives& drives, walked_folders& folders, const std::string& path,
-                bool its_folder, place& opened) {
-  std::string full;
+// The folder or file at the full DOS path `full`; false when it cannot be
+// walked or opened: nothing to hold.
+bool open_place(dos_drives& drives, const std::string& full, bool is_folder, place& opened) {
   std::string host;
-  if (!drives.full_path(path.c_str(), full).ok() || !drives.resolve(full.c_str(), host).ok())
-    return false;
   walked_path walked;
-  if (!folders.walk(its_folder ? parent_of(host) : host, walked).ok() || !walked.found)
-    return false;
+  if (!drives.resolve_walked(full.c_str(), host, walked).ok() || !walked.found) return false;
   const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   opened.handle =
-      openat(walked.folder, walked.name.c_str(), its_folder ? flags | O_DIRECTORY : flags);
-  struct stat status;
-  if (opened.handle < 0 || fstat(opened.handle, &status) != 0) {
-    if (opened.handle >= 0) ::close(opened.handle);
-    return false;
-  }
-  opened.shown = its_folder ? folder_of(full) : full;
-  opened.device = status.st_dev;
-  opened.inode = status.st_ino;
+      openat(walked.folder, walked.name.c_str(), is_folder ? flags | O_DIRECTORY : flags);
+  if (opened.handle < 0) return false;
+  // The identity orders the holds alone: one swapped in since the walk
+  // is held all the same.
+  opened.shown = full;
+  opened.device = walked.status.st_dev;
+  opened.inode = walked.status.st_ino;
   return true;
 }
 
@@ -64,13 +58,25 @@ dos_run_lock::~dos_run_lock() {
 
 dos_status dos_run_lock::hold(const std::vector<std::string>& outputs,
                               const std::string& fms_path, dos_console& console) {
-  std::vector<place> places;
+  // Outputs side by side share their folder: it is opened once.
+  std::vector<std::string> folders;
   for (const std::string& output : outputs) {
-    place opened;
-    if (open_place(drives_, folders_, output, true, opened)) places.push_back(opened);
+    std::string full;
+    if (!drives_.full_path(output.c_str(), full).ok()) continue;
+    const std::string folder = folder_of(full);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
   }
+  std::vector<place> places;
+  for (const std::string& folder : folders) {
+    place opened;
+    if (open_place(drives_, folder, true, opened)) places.push_back(opened);
+  }
+  std::string fms_full;
   place fms;
-  if (!fms_path.empty() && open_place(drives_, folders_, fms_path, false, fms)) places.push_back(fms);
+  if (!fms_path.empty() && drives_.full_path(fms_path.c_str(), fms_full).ok() &&
+      open_place(drives_, fms_full, false, fms))
+    places.push_back(fms);
   // In one order for every run, so that two runs never wait for each other.
   std::sort(places.begin(), places.end(), [](const place& a, const place& b) {
     return a.device != b.device ? a.device < b.device : a.inode < b.inode;

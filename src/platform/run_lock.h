@@ -13,11 +13,9 @@
 
 class dos_drives;
 
-class walked_folders;
-
 class dos_run_lock {
  public:
-  dos_run_lock(dos_drives& drives, walked_folders& folders) : drives_(drives), folders_(folders) {}
+  explicit dos_run_lock(dos_drives& drives) : drives_(drives) {}
   ~dos_run_lock();  // lets go of what it holds
   dos_run_lock(const dos_run_lock&) = delete;
   dos_run_lock& operator=(const dos_run_lock&) = delete;
@@ -37,6 +35,5 @@ class dos_run_lock {
     std::string shown;  // the DOS path, for messages
   };
   dos_drives& drives_;
-  walked_folders& folders_;
   std::vector<held_place> held_;
 };

@@ -23,9 +23,9 @@ dos_services::dos_services(const dos_drive_map& map, int console_handle)
       console(console_handle, code_page),
       drives(map, code_page, *listings, *folders),
       search(drives, *listings, code_page),
-      inputs(drives, code_page, *folders),
-      outputs(drives, inputs, *listings, *folders),
-      run_lock(drives, *folders),
+      inputs(drives, code_page),
+      outputs(drives, inputs, *listings),
+      run_lock(drives),
       process(console) {}
 
 dos_services::~dos_services() = default;
