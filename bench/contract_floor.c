@@ -11,8 +11,8 @@
  *   with O_NOFOLLOW, so no step is taken twice and no stat is needed to
  *   judge it: only a step that is a link fails that open, and only then is
  *   the link opened as itself, judged by its owner (fstat) and read
- *   (readlinkat). A folder to be listed is opened to be read as it is
- *   walked, so the listing needs no open of its own.
+ *   (readlinkat). Every folder is opened to be read as it is walked, so a
+ *   listing or the run's lock needs no open of its own.
  * - A DOS step is looked up in its folder's listing when that folder was
  *   listed already; else its own bytes are opened, and only when they are
  *   not there is the folder listed.
@@ -22,6 +22,12 @@
  * - The configuration, each list file and the FMS file: an openat, an
  *   fstat (a regular file, and its size for one read) and one read; the
  *   FMS file is read in 64 KiB blocks with pread, from its end.
+ * - One run at a time: a flock of the outputs' folder and one of the FMS
+ *   file, on the handles the walk and the pass have, before the first
+ *   write.
+ * - The width given is checked against the FMS file's first 256 KiB, read
+ *   with one pread: the share of bytes that repeat at each record length
+ *   within 3 of it.
  * - The offline pass maps the FMS file once, whole as it was opened, and
  *   sets the SIGBUS guard once: a store into the mapping can never make
  *   the file longer, and one past an end another writer cut faults. Per
@@ -29,7 +35,9 @@
  *   under it, a statx of the name in its walked folder (the path still
  *   names the open file) and the unlock; the store itself makes no call.
  *   After the pass the path is checked once more.
- * - The outputs: per file an fstatat for the old mode, getrandom for the
+ * - The outputs: per file an fstatat for the old mode (and, for a file
+ *   there already, a faccessat: DOS refuses to replace a read-only file,
+ *   which root could write), getrandom for the
  *   hidden name (stop signals held around its creation), openat, one
  *   write, fchmod, fsync and close; then the renames with stop signals
  *   held, and one open and fsync of their folder.
@@ -54,6 +62,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -110,16 +119,17 @@ static uint32_t fnv1a(const char *text, size_t size) {
 #define MAX_WALKED 512
 
 /* Every folder walked so far, kept open: a path is walked on from the
- * deepest of them above it, so no step is taken twice. */
+ * deepest of them above it, so no step is taken twice. Each is opened to
+ * be read, which costs no more than an O_PATH handle and serves the
+ * listing and the run's lock too. */
 struct walked {
     char path[4096];
     int handle;
-    int listable; /* opened to be read, not only walked through */
 };
 static struct walked walked[MAX_WALKED];
 static int walked_count;
 
-static int walk(const char *path, int last_flags, const char **last);
+static int walk(const char *path, const char **last);
 
 /* A link met on the way, judged on a handle of its own and followed only
  * when it belongs to root or to the user: the link judged is the link
@@ -142,7 +152,10 @@ static int follow_link(int folder, const char *folder_path, const char *name, in
         snprintf(path, sizeof path, "%s", target);
     else
         snprintf(path, sizeof path, "%s/%s", folder_path, target);
-    return walk(path, flags, NULL);
+    if (flags & O_DIRECTORY) return walk(path, NULL);
+    const char *last;
+    int parent = walk(path, &last);
+    return parent < 0 ? -1 : openat(parent, last, flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 /* One step opened as itself: only a link refuses O_NOFOLLOW, and only
@@ -159,7 +172,7 @@ static struct walked *walked_at(const char *path) {
     return NULL;
 }
 
-static struct walked *keep_walked(const char *path, size_t size, int handle, int listable) {
+static struct walked *keep_walked(const char *path, size_t size, int handle) {
     if (walked_count == MAX_WALKED) {
         errno = EMFILE;
         fail("keep open", path);
@@ -168,21 +181,19 @@ static struct walked *keep_walked(const char *path, size_t size, int handle, int
     memcpy(w->path, path, size);
     w->path[size] = '\0';
     w->handle = handle;
-    w->listable = listable;
     return w;
 }
 
-/* The folder of `path` open as a walked folder (readable when `listable`),
- * or with `last` set, the folder that holds its last name, which `last`
- * points at. Folders stay open for the run. */
-static int walk(const char *path, int last_flags, const char **last) {
+/* The folder `path` names, open, or with `last` set, the folder that holds
+ * its last name, which `last` points at; -1 when a step is not there.
+ * Folders stay open for the run. */
+static int walk(const char *path, const char **last) {
     size_t end = strlen(path);
     if (last != NULL) {
         const char *slash = strrchr(path, '/');
         *last = slash + 1;
         end = slash == path ? 1 : (size_t)(slash - path);
     }
-    int listable = last == NULL && (last_flags & O_ACCMODE) == O_RDONLY && !(last_flags & O_PATH);
     /* The deepest folder walked already on the way. */
     size_t from = end;
     struct walked *start = NULL;
@@ -196,20 +207,10 @@ static int walk(const char *path, int last_flags, const char **last) {
         if (from > 1) --from;
     }
     if (start == NULL) {
-        int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int root = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root < 0) fail("open", "/");
-        start = keep_walked("/", 1, root, 0);
+        start = keep_walked("/", 1, root);
         from = 1;
-    }
-    if (from == end) {
-        if (listable && !start->listable) {
-            int handle = openat(start->handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (handle < 0) fail("open", path);
-            close(start->handle);
-            start->handle = handle;
-            start->listable = 1;
-        }
-        return start->handle;
     }
     struct walked *at = start;
     size_t done = from;
@@ -220,11 +221,9 @@ static int walk(const char *path, int last_flags, const char **last) {
         char name[256];
         memcpy(name, path + first, next - first);
         name[next - first] = '\0';
-        int final = next == end;
-        int flags = final && listable ? O_RDONLY | O_DIRECTORY : O_PATH | O_DIRECTORY;
-        int handle = step(at->handle, at->path, name, flags);
+        int handle = step(at->handle, at->path, name, O_RDONLY | O_DIRECTORY);
         if (handle < 0) return -1;
-        at = keep_walked(path, next, handle, final && listable);
+        at = keep_walked(path, next, handle);
         done = next;
     }
     return at->handle;
@@ -420,7 +419,7 @@ static struct listing *list_folder(const char *path) {
     if (l) return l;
     l = &listings[listing_count++];
     snprintf(l->path, sizeof l->path, "%s", path);
-    int folder = walk(path, O_RDONLY | O_DIRECTORY, NULL);
+    int folder = walk(path, NULL);
     if (folder < 0) fail("list", path);
     size_t room = 64, text_size = 0, text_room = 4096;
     l->entries = malloc(room * sizeof *l->entries);
@@ -492,7 +491,7 @@ static int host_step(char *host, size_t size, const char *name, int (*open_path)
 }
 
 /* A folder is walked to as one that will be listed. */
-static int open_folder(const char *path) { return walk(path, O_RDONLY | O_DIRECTORY, NULL); }
+static int open_folder(const char *path) { return walk(path, NULL); }
 
 /* The host folder of a DOS path below a drive's root. */
 static void host_folder(const char *root, const char *dos, char *host, size_t size) {
@@ -537,7 +536,7 @@ static void scan_folder(const char *host, int number) {
  * `status`; -1 when it is not there. */
 static int try_open_file(const char *path, int flags, struct stat *status) {
     const char *last;
-    int folder = walk(path, 0, &last);
+    int folder = walk(path, &last);
     if (folder < 0) fail("walk to", path);
     char folder_path[4096];
     snprintf(folder_path, sizeof folder_path, "%.*s", (int)(last - 1 - path), path);
@@ -705,11 +704,43 @@ static void mark(const struct fms *f, off_t offset, int length) {
     fcntl(f->handle, F_SETLK, &lock);
 }
 
+/* The share of bytes equal to the byte `lag` further on. */
+static double repeat_share(const unsigned char *bytes, size_t size, size_t lag) {
+    if (size <= lag) return 0;
+    size_t same = 0;
+    for (size_t i = lag; i < size; ++i) same += bytes[i] == bytes[i - lag];
+    return (double)same / (double)(size - lag);
+}
+
+/* A width the file's first 256 KiB refute: they repeat clearly better at
+ * another record length within 3 of it. */
+static void check_width(int handle, const char *path, int length) {
+    static unsigned char sample[262144];
+    ssize_t got = pread(handle, sample, sizeof sample, 0);
+    if (got < 0) fail("read", path);
+    if ((size_t)got / (size_t)length < 5) return;
+    double given = repeat_share(sample, (size_t)got, (size_t)length), best = given;
+    for (int lag = length - 3; lag <= length + 3; ++lag) {
+        if (lag == length) continue;
+        double share = repeat_share(sample, (size_t)got, (size_t)lag);
+        if (share > best) best = share;
+    }
+    if (best - given >= 0.015) {
+        errno = EINVAL;
+        fail("use the width given for", path);
+    }
+}
+
 static void offline_pass(const char *path, int length, int number) {
     struct stat status;
     struct fms f = {.path = path};
     f.handle = open_file(path, O_RDWR, &status);
-    f.folder = walk(path, 0, &f.name);
+    f.folder = walk(path, &f.name);
+    /* One run at a time: the FMS file and the outputs' folder held from
+     * before the first write. */
+    if (flock(f.folder, LOCK_EX | LOCK_NB) != 0 || flock(f.handle, LOCK_EX | LOCK_NB) != 0)
+        fail("hold", path);
+    check_width(f.handle, path, length);
     f.device = status.st_dev;
     f.inode = status.st_ino;
     hash_online();
@@ -817,7 +848,12 @@ struct output {
 static void write_hidden(int folder, struct output *out, const char *bytes, size_t size) {
     struct stat old;
     mode_t mode = 0644;
-    if (fstatat(folder, out->name, &old, AT_SYMLINK_NOFOLLOW) == 0) mode = old.st_mode & 07777;
+    if (fstatat(folder, out->name, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        mode = old.st_mode & 07777;
+        /* DOS refuses to replace a file the user may not write, root too. */
+        if ((mode & 0222) == 0 || faccessat(folder, out->name, W_OK, AT_EACCESS) != 0)
+            fail("replace the read-only", out->name);
+    }
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6];
     sigset_t saved;
@@ -879,7 +915,7 @@ static void tabs_bytes(unsigned char *bytes) {
 }
 
 static void write_outputs(const char *folder_path, struct output outs[3]) {
-    int folder = walk(folder_path, O_PATH | O_DIRECTORY, NULL);
+    int folder = walk(folder_path, NULL);
     char *text = malloc((size_t)table_count * 18 + 1);
     write_hidden(folder, &outs[0], text, index_text(text));
     write_hidden(folder, &outs[1], text, dirlist_text(text));
