@@ -38,6 +38,14 @@ double repeat_share(std::string_view bytes, int lag) {
   return static_cast<double>(same) / static_cast<double>(bytes.size() - distance);
 }
 
+// A mark written, to say where it went if the file at the path turns out
+// to be another; kept without a string, since a pass may write thousands.
+struct written_mark {
+  char name[name_length_max];
+  uint8_t size;
+  bool online;
+};
+
 // One pass over an open FMS file.
 struct fms_pass {
   const std::string& path;
@@ -51,9 +59,7 @@ struct fms_pass {
   run_report& report;
   offline_result result = {};
   int spinner_index = 0;
-  // Each mark written, as "NAME (deleted)", to say where it went if the
-  // file at the path turns out to be another.
-  std::vector<std::string> marks_written = {};
+  std::vector<written_mark> marks_written = {};
 };
 
 // A record without the skip byte stands for a file.
@@ -115,14 +121,33 @@ dos_status settle_record(fms_pass& pass, const char* record, int64_t offset, cha
     dos_status stored = pass.file.still_at_its_path();
     if (stored.ok()) stored = pass.file.write_inside(offset + mark_offset, &mark, 1);
     if (!stored.ok()) return stored;
-    pass.marks_written.push_back(std::string(view.name) +
-                                 (view.online ? " (replaced)" : " (deleted)"));
+    written_mark kept = {{}, static_cast<uint8_t>(view.name.size()), view.online};
+    std::memcpy(kept.name, view.name.data(), view.name.size());
+    pass.marks_written.push_back(kept);
     written = mark;
     ++(view.online ? pass.result.replaced : pass.result.deleted);
   }
   if (!view.online) count_offline(pass, view.name);
   return {};
 }
+
+}  // namespace
+
+// Made by hand, not printed through "%12.12s": 1,900 fewer instructions a
+// changing mark, a third of the pass's own work for one (bench/results.md).
+void say_mark(dos_console& console, char mark, const char* record) {
+  constexpr size_t label = 15;
+  constexpr auto width = static_cast<size_t>(name_length_max);
+  char line[label + width + 1];
+  std::memcpy(line, mark == mark_online ? "File replaced: " : "File deleted:  ", label);
+  const size_t size = strnlen(record, width);
+  std::memset(line + label, ' ', width - size);
+  std::memcpy(line + label + width - size, record, size);
+  line[sizeof line - 1] = '\n';
+  console.write(line, sizeof line);
+}
+
+namespace {
 
 // Waits for another program's lock on the record, saying so once the wait
 // has lasted a second.
@@ -168,10 +193,7 @@ bool settle_record_now(fms_pass& pass, int64_t offset) {
   }
   pass.file.unlock_region(offset, length);
   if (failed != nullptr) return stop_pass(pass, failed, offset, status.message());
-  if (written != 0)
-    pass.console.print(written == mark_online ? "File replaced: %12.12s\n"
-                                              : "File deleted:  %12.12s\n",
-                       record);
+  if (written != 0) say_mark(pass.console, written, record);
   return true;
 }
 
@@ -295,7 +317,9 @@ namespace {
 void report_marks_elsewhere(fms_pass& pass) {
   if (pass.marks_written.empty() || pass.file.still_at_its_path().ok()) return;
   std::string marks;
-  for (const std::string& mark : pass.marks_written) marks += (marks.empty() ? "" : ", ") + mark;
+  for (const written_mark& mark : pass.marks_written)
+    marks += (marks.empty() ? "" : ", ") + std::string(mark.name, mark.size) +
+             (mark.online ? " (replaced)" : " (deleted)");
   pass.report.problem("%s is no longer the file the offline pass marked: another program "
                       "replaced or removed it, so these %zu marks went into a file that is "
                       "no longer there: %s",

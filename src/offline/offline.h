@@ -108,3 +108,6 @@ offline_result list_offline_files(const offline_setup& setup, fms_file& fms,
 // Shows the next of the spinner's four characters and a backspace; the
 // index, 0 at first, says which.
 void spinner_step(dos_console& console, int& spinner_index);
+// "File deleted:  NAME" (or "File replaced: "), NAME the record's first 12
+// bytes as "%12.12s" gives them, on a line of its own.
+void say_mark(dos_console& console, char mark, const char* record);

@@ -607,4 +607,22 @@ TEST(Spinner, CyclesThroughFourCharacters) {
   EXPECT_EQ(drive.console_output(), "");
 }
 
+// Held to the formatted print it stands for.
+TEST(SayMark, GivesWhatTheFormattedPrintGives) {
+  const char* records[] = {"GAME.ZIP    rest", "LONGNAME.ZIPrest", "A.ZIP\0\0\0\0\0\0\0",
+                           "\x9a" "BUNG.ZIP   x", "\0"};
+  for (const char* record : records) {
+    for (const char mark : {' ', '*'}) {
+      temp_drive drive;
+      say_mark(drive.dos().console, mark, record);
+      drive.dos().console.print(mark == ' ' ? "File replaced: %12.12s\n" : "File deleted:  %12.12s\n",
+                                record);
+      drive.dos().console.flush();
+      const std::string shown = drive.console_output();
+      ASSERT_EQ(shown.size() % 2, 0u) << record;
+      EXPECT_EQ(shown.substr(0, shown.size() / 2), shown.substr(shown.size() / 2)) << record;
+    }
+  }
+}
+
 }  // namespace
