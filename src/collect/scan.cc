@@ -28,7 +28,10 @@ void add(scan& scan, const char* name) {
 
 dos_status scan_wildcard_entry(scan& scan, const std::string& spec) {
   dos_find find;
-  for (bool more = scan.search.find_first(spec.c_str(), find); more;
+  // Which names a full table keeps hangs on their order, and nothing else
+  // does: names in one folder differ, and the table is sorted stably.
+  const auto room = static_cast<size_t>(file_table_capacity - scan.table.count());
+  for (bool more = scan.search.find_first(spec.c_str(), find, room); more;
        more = scan.search.find_next(find))
     add(scan, find.name());
   // The directory list shows the drive and its root: "C:\\".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <cstdio>
@@ -37,6 +38,12 @@ collected records(const scan_run& run) {
   for (int slot = 0; slot < run.table.count(); ++slot)
     result.emplace_back(run.table.at(slot).name, run.table.at(slot).directory_number);
   return result;
+}
+
+// A folder's names in byte order: the order the table sorts them in.
+collected sorted(collected names) {
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(HasWildcard, SeesQuestionMarkAndStar) {
@@ -91,7 +98,7 @@ TEST_F(ScanDirectory, WildcardEntriesCollectMatchesAndAreCutToThreeCharacters) {
   };
   for (const row& r : rows) {
     EXPECT_EQ(scan(r.entry), static_cast<int>(r.files.size())) << r.entry;
-    EXPECT_EQ(records(*run), r.files) << r.entry;
+    EXPECT_EQ(sorted(records(*run)), r.files) << r.entry;
     EXPECT_EQ(run->list.line(2), r.text_after) << r.entry;
     EXPECT_EQ(failure, "") << r.entry;
   }
@@ -239,6 +246,35 @@ TEST(ListFileEntry, CountsOnlyRecordsTheTableTook) {
   EXPECT_EQ(run.scan(1, failure), 1);
   EXPECT_EQ(run.table.left_out(), 2);
   EXPECT_EQ(failure, "2 files left out: the file table holds 16384 files");
+}
+
+// Which names a full table keeps hangs on the search's order alone: a
+// folder that fills it gives the names DOS would find first, one that fits
+// gives them all. The same as a search always in DOS order would give.
+TEST(WildcardEntry, AFolderThatFillsTheTableKeepsTheNamesDosFindsFirst) {
+  temp_drive drive;
+  const std::vector<std::string> names = {"zeta.zip", "ALPHA.ZIP", "mid.zip", "Beta.zip",
+                                          "omega.zip", "DELTA.ZIP", "gamma.zip"};
+  for (const std::string& name : names) drive.write_file("FILES/" + name, "x");
+  for (int room : {2, 7, 9}) {
+    scan_run run(drive.dos());
+    run.config.entries = {{"T:\\FILES\\*.*", 0}};
+    for (int i = 0; i < file_table_capacity - room; ++i) ASSERT_TRUE(run.table.append("A", 1));
+    std::string failure;
+    run.scan(1, failure);
+    collected kept;
+    for (int slot = file_table_capacity - room; slot < run.table.count(); ++slot)
+      kept.emplace_back(run.table.at(slot).name, run.table.at(slot).directory_number);
+    std::vector<std::string> in_order;
+    dos_find find;
+    for (bool more = drive.dos().search.find_first("T:\\FILES\\*.*", find); more;
+         more = drive.dos().search.find_next(find))
+      in_order.push_back(find.name());
+    collected wanted;
+    for (size_t i = 0; i < in_order.size() && i < static_cast<size_t>(room); ++i)
+      wanted.emplace_back(in_order[i], 1);
+    EXPECT_EQ(sorted(kept), wanted) << room;
+  }
 }
 
 TEST(ListFileEntry, ReadErrorEndsTheListAndSaysWhy) {

@@ -46,8 +46,8 @@ struct dos_listing {
   // was taken. No search or path step can reach them.
   uint32_t unnamed = 0;
   std::vector<dos_dir_entry> entries;  // in the host's order
-  // The entries a search can return, in byte order of their DOS names.
-  std::vector<uint32_t> search_order;
+  // The entries a search can return, in the host's order.
+  std::vector<uint32_t> searchable;
 
   std::string_view host_name(const dos_dir_entry& entry) const {
     return {text.data() + entry.host_at, entry.host_size};

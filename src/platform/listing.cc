@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "platform/directory_cache.h"
@@ -41,41 +39,6 @@ entry_kind kind_of(int directory, const dirent64& entry, const std::string& host
   if (status.is(dos_status::kind::refused)) refused = status;
   if (!status.ok() || !walked.found) return entry_kind::other;
   return kind_of_status(walked.status);
-}
-
-// Bytes `first` to `first + 7` of a name padded with NUL to 16 bytes, as
-// one big-endian number: no name holds a NUL, so numbers compare as the
-// bytes do.
-uint64_t key_part(const char (&padded)[16], size_t first) {
-  uint64_t key;
-  std::memcpy(&key, padded + first, sizeof key);
-  return __builtin_bswap64(key);
-}
-
-// Puts `order` in byte order of the DOS names of the entries it indexes. A
-// DOS name has at most 12 bytes, so two numbers hold it whole and the sort
-// never reads a name: 4.5 M fewer instructions and 4% less CPU time for a
-// full run than sorting by the names themselves; reading each number whole
-// from the padded name saves 0.3 M and 0.9% more (bench/results.md).
-void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) {
-  struct keyed {
-    uint64_t high;
-    uint64_t low;
-    uint32_t index;
-  };
-  std::vector<keyed> keys;
-  keys.reserve(order.size());
-  for (uint32_t index : order) {
-    const std::string_view name = listing.dos_name(listing.entries[index]);
-    assert(name.size() <= 12);
-    char padded[16] = {};
-    std::memcpy(padded, name.data(), name.size());
-    keys.push_back({key_part(padded, 0), key_part(padded, 8), index});
-  }
-  std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
-  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
 // A folder's entries a batch at a time, straight from the host: its
@@ -161,7 +124,7 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
                                     host_name_text(host_dir) + ": " + note.why);
   // Room for the DOS names behind the host names, and a search order.
   text.reserve(text.size() + entries.size() * 13);
-  result.search_order.reserve(entries.size());
+  result.searchable.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     dos_dir_entry& entry = entries[i];
     const std::string_view dos_name = dos_names[i].view();
@@ -183,11 +146,10 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
       entry.ordinary = entry.folder = false;
     }
     if (entry.ordinary && !entry.hidden && entry.dos_size != 0)
-      result.search_order.push_back(static_cast<uint32_t>(i));
+      result.searchable.push_back(static_cast<uint32_t>(i));
     if ((entry.ordinary || entry.folder) && !entry.hidden && entry.dos_size == 0)
       ++result.unnamed;
   }
-  sort_by_dos_name(result.search_order, result);
   return result;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <string>
 
 #include "platform/directory_cache.h"
@@ -23,9 +25,51 @@ const std::vector<std::string>& dos_search::naming_warnings() const {
 
 int64_t dos_search::naming_warnings_not_kept() const { return listings_.warnings_not_kept(); }
 
-// The listing keeps the ordinary files in DOS-name order already, so a
-// search only filters.
-bool dos_search::find_first(const char* spec, dos_find& find) {
+namespace {
+
+// Bytes `first` to `first + 7` of a name padded with NUL to 16 bytes, as
+// one big-endian number: no name holds a NUL, so numbers compare as the
+// bytes do.
+uint64_t key_part(const char (&padded)[16], size_t first) {
+  uint64_t key;
+  std::memcpy(&key, padded + first, sizeof key);
+  return __builtin_bswap64(key);
+}
+
+// Puts `order` in byte order of the DOS names of the entries it indexes. A
+// DOS name has at most 12 bytes, so two numbers hold it whole and the sort
+// never reads a name: 4.5 M fewer instructions and 4% less CPU time for a
+// full run than sorting by the names themselves; reading each number whole
+// from the padded name saves 0.3 M and 0.9% more (bench/results.md).
+void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) {
+  struct keyed {
+    uint64_t high;
+    uint64_t low;
+    uint32_t index;
+  };
+  std::vector<keyed> keys;
+  keys.reserve(order.size());
+  for (uint32_t index : order) {
+    const std::string_view name = listing.dos_name(listing.entries[index]);
+    assert(name.size() <= 12);
+    char padded[16] = {};
+    std::memcpy(padded, name.data(), name.size());
+    keys.push_back({key_part(padded, 0), key_part(padded, 8), index});
+  }
+  std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+}
+
+}  // namespace
+
+bool dos_search::find_first(const char* spec, dos_find& find) { return find_first(spec, find, 0); }
+
+// A folder's search order is made only where it decides which files are
+// kept: 1.8 M fewer instructions and 0.5% less CPU time for a full run
+// (bench/results.md).
+bool dos_search::find_first(const char* spec, dos_find& find, size_t room) {
   find = dos_find();
   std::string full;
   find.status_ = drives_.full_path(spec, full);
@@ -50,12 +94,13 @@ bool dos_search::find_first(const char* spec, dos_find& find) {
         std::to_string(found.unnamed) + " names in " + directory +
         " got no DOS name, since every alias code of their stem is taken: they cannot be found");
   find.listing_ = &found;
-  find.matches_.reserve(found.search_order.size());
-  for (uint32_t index : found.search_order) {
+  find.matches_.reserve(found.searchable.size());
+  for (uint32_t index : found.searchable) {
     if (!pattern.matches(found.dos_name(found.entries[index]).data())) continue;
     find.matches_.push_back(index);
     if (found.entries[index].aliased && !naming.chosen) ++default_aliases_found_;
   }
+  if (find.matches_.size() > room) sort_by_dos_name(find.matches_, found);
   return find_next(find);
 }
 

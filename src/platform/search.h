@@ -48,6 +48,10 @@ class dos_search {
   // Ordinary files whose DOS names match the pattern of `spec`, in byte
   // order of the names; false when there is no (further) match.
   bool find_first(const char* spec, dos_find& find);
+  // The same for a caller that keeps at most `room` matches and whose
+  // result hangs on their order in no other way: they come in that order
+  // only when more than `room` match, and else as the folder lists them.
+  bool find_first(const char* spec, dos_find& find, size_t room);
   bool find_next(dos_find& find);
 
   // The entries of a DOS folder that a run can see, its files and its
