@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cassert>
-#include <cstring>
 #include <string>
 
 #include "platform/directory_cache.h"
@@ -27,39 +25,11 @@ int64_t dos_search::naming_warnings_not_kept() const { return listings_.warnings
 
 namespace {
 
-// Bytes `first` to `first + 7` of a name padded with NUL to 16 bytes, as
-// one big-endian number: no name holds a NUL, so numbers compare as the
-// bytes do.
-uint64_t key_part(const char (&padded)[16], size_t first) {
-  uint64_t key;
-  std::memcpy(&key, padded + first, sizeof key);
-  return __builtin_bswap64(key);
-}
-
-// Puts `order` in byte order of the DOS names of the entries it indexes. A
-// DOS name has at most 12 bytes, so two numbers hold it whole and the sort
-// never reads a name: 4.5 M fewer instructions and 4% less CPU time for a
-// full run than sorting by the names themselves; reading each number whole
-// from the padded name saves 0.3 M and 0.9% more (bench/results.md).
+// Puts `order` in byte order of the DOS names of the entries it indexes.
 void sort_by_dos_name(std::vector<uint32_t>& order, const dos_listing& listing) {
-  struct keyed {
-    uint64_t high;
-    uint64_t low;
-    uint32_t index;
-  };
-  std::vector<keyed> keys;
-  keys.reserve(order.size());
-  for (uint32_t index : order) {
-    const std::string_view name = listing.dos_name(listing.entries[index]);
-    assert(name.size() <= 12);
-    char padded[16] = {};
-    std::memcpy(padded, name.data(), name.size());
-    keys.push_back({key_part(padded, 0), key_part(padded, 8), index});
-  }
-  std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  std::sort(order.begin(), order.end(), [&listing](uint32_t a, uint32_t b) {
+    return listing.dos_name(listing.entries[a]) < listing.dos_name(listing.entries[b]);
   });
-  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
 }
 
 }  // namespace
