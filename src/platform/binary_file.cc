@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -118,10 +119,26 @@ dos_status dos_binary_file::write_inside(int64_t offset, const void* data, size_
   if (end > mapped_size_) {
     if (dos_status status = map_whole(end); !status.ok()) return status;
   }
+  release_pages_left(offset);
   catch_page_faults();
   if (!store_in_mapping(mapped_ + offset, static_cast<const char*>(data), size))
     return dos_status::io_error(shortened_text(end));
   return {};
+}
+
+// A store maps the whole folio of the page cache that holds it, so the
+// pages of a pass over a large file would add up to the file's size: the
+// stretch the stores have left is given back (its stores stay in the file)
+// once they move on.
+void dos_binary_file::release_pages_left(int64_t offset) {
+  const int64_t stretch = offset / release_stretch;
+  if (stretch == stored_stretch_) return;
+  if (stored_stretch_ >= 0) {
+    const int64_t first = stored_stretch_ * release_stretch;
+    madvise(mapped_ + first, static_cast<size_t>(std::min(release_stretch, mapped_size_ - first)),
+            MADV_DONTNEED);
+  }
+  stored_stretch_ = stretch;
 }
 
 // The file mapped whole as it is now, when it reaches `end`.
@@ -142,6 +159,7 @@ void dos_binary_file::unmap() {
   if (mapped_ != nullptr) munmap(mapped_, static_cast<size_t>(mapped_size_));
   mapped_ = nullptr;
   mapped_size_ = 0;
+  stored_stretch_ = -1;
 }
 
 namespace {

@@ -448,4 +448,18 @@ TEST_F(BinaryFile, OneMappingServesEveryStoreAndAPageCutSinceIsNotWritten) {
   EXPECT_EQ(now[4 * 4096], 'c');
 }
 
+// The pages a pass's stores have left are given back as they move on; the
+// stores themselves stay in the file, wherever they go next.
+TEST_F(BinaryFile, StoresFarApartAllLand) {
+  drive.write_file("FMS.DAT", std::string(3 << 20, '-'));
+  std::unique_ptr<dos_binary_file> file;
+  ASSERT_TRUE(drive.dos().inputs.open_binary_update("T:\\FMS.DAT", file).ok());
+  const int64_t offsets[] = {(3 << 20) - 1, 2 << 20, 1 << 20, 5, (2 << 20) + 7, 300000};
+  for (const int64_t offset : offsets) ASSERT_TRUE(file->write_inside(offset, "*", 1).ok());
+  EXPECT_TRUE(file->close().ok());
+  std::string expected(3 << 20, '-');
+  for (const int64_t offset : offsets) expected[static_cast<size_t>(offset)] = '*';
+  EXPECT_TRUE(drive.read_file("FMS.DAT") == expected);
+}
+
 }  // namespace

@@ -153,6 +153,7 @@ class dos_binary_file : private dos_open_handle {
   void stop_catching_page_faults();
   dos_status map_whole(int64_t end);
   void unmap();
+  void release_pages_left(int64_t offset);
   int folder_;
   bool owns_folder_;
   std::string name_;
@@ -162,6 +163,9 @@ class dos_binary_file : private dos_open_handle {
   // The mapping the stores go through, from the first store to the close.
   char* mapped_ = nullptr;
   int64_t mapped_size_ = 0;
+  // The stretch of release_stretch bytes the last store went into, or -1.
+  static constexpr int64_t release_stretch = 256 * 1024;
+  int64_t stored_stretch_ = -1;
   // While set, the handler that was there before the first store.
   std::unique_ptr<struct sigaction> saved_page_fault_action_;
 };
