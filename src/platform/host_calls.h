@@ -64,14 +64,16 @@ struct walked_path {
   walked_path(const walked_path&) = delete;
   walked_path& operator=(const walked_path&) = delete;
   ~walked_path();
-  // `handle` is the folder now, owned, at the host path `path`.
-  void enter(int handle, std::string path);
+  // `handle` is the folder now, owned, at the host path `path`; `readable`
+  // when it was opened to be read, not only walked through.
+  void enter(int handle, std::string path, bool readable);
   // Not walked at all, as new.
   void clear();
 
   int folder = -1;
   // False when the folder is one the run's walked folders keep.
   bool owns_folder = true;
+  bool folder_readable = false;
   std::string name;
   std::string folder_path;  // the folder's host path, for messages and listings
   // What `name` is in `folder`, a link not followed; false when it is not
@@ -113,8 +115,9 @@ class walked_folders {
     int handle = -1;
     std::string folder_path;  // with no link left in it
     // Opened to be read, or -1 while it was only walked through; the walk's
-    // own when it was first walked to be listed.
+    // own where it could be read.
     int listing = -1;
+    bool listed = false;  // read through once already
   };
   static std::string prefix(const std::string& start, const std::vector<std::string>& steps,
                             size_t count);

@@ -37,10 +37,21 @@ void push_steps(const std::string& path, std::vector<std::string>& to_walk) {
   to_walk.insert(to_walk.end(), steps.rbegin(), steps.rend());
 }
 
+// A folder opened to be read where it may be, so that listing or holding
+// it needs no open of its own; one that may only be searched (mode 0711)
+// is opened to walk through. `readable` says which.
+int open_folder(int folder, const char* name, int flags, bool& readable) {
+  int handle = openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+  readable = handle >= 0;
+  if (handle < 0 && errno == EACCES)
+    handle = openat(folder, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+  return handle;
+}
+
 // Where an absolute or relative walk starts.
-int open_start(const std::string& path, std::string& folder_path) {
+int open_start(const std::string& path, std::string& folder_path, bool& readable) {
   folder_path = path.starts_with("/") ? "/" : ".";
-  return ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return open_folder(AT_FDCWD, folder_path.c_str(), 0, readable);
 }
 
 // The target of the link open as `link` (an O_PATH handle of the link
@@ -81,16 +92,18 @@ void walked_path::clear() {
   if (owns_folder && folder >= 0) ::close(folder);
   folder = -1;
   owns_folder = true;
+  folder_readable = false;
   name.clear();
   folder_path.clear();
   found = false;
   status = {};
 }
 
-void walked_path::enter(int handle, std::string path) {
+void walked_path::enter(int handle, std::string path, bool readable) {
   if (owns_folder && folder >= 0) ::close(folder);
   folder = handle;
   owns_folder = true;
+  folder_readable = readable;
   folder_path = std::move(path);
 }
 
@@ -129,8 +142,8 @@ dos_status walk_on(const std::string& steps, walked_path& walked, bool into_last
   int hops = 0;
   const size_t given = to_walk.size();
   size_t given_left = given;
-  auto entered = [&](int handle, std::string path) {
-    walked.enter(handle, std::move(path));
+  auto entered = [&](int handle, std::string path, bool readable) {
+    walked.enter(handle, std::move(path), readable);
     if (on_entered && to_walk.size() < given_left) {
       given_left = to_walk.size();
       on_entered(given_left);
@@ -140,9 +153,10 @@ dos_status walk_on(const std::string& steps, walked_path& walked, bool into_last
     if (++hops > link_hops_max) return host_failure(ELOOP);
     if (target.starts_with("/")) {
       std::string start;
-      const int handle = open_start(target, start);
+      bool readable;
+      const int handle = open_start(target, start, readable);
       if (handle < 0) return host_failure(errno);
-      walked.enter(handle, start);
+      walked.enter(handle, start, readable);
     }
     push_steps(target, to_walk);
     return {};
@@ -153,17 +167,18 @@ dos_status walk_on(const std::string& steps, walked_path& walked, bool into_last
     if (step == ".") continue;
     const bool last = to_walk.empty() && !into_last;
     if (step == "..") {
-      const int up = openat(walked.folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      bool readable;
+      const int up = open_folder(walked.folder, "..", 0, readable);
       if (up < 0) return host_failure(errno);
-      entered(up, parent_of(walked.folder_path));
+      entered(up, parent_of(walked.folder_path), readable);
       if (to_walk.empty()) break;
       continue;
     }
     if (!last) {
-      const int next =
-          openat(walked.folder, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      bool readable;
+      const int next = open_folder(walked.folder, step.c_str(), O_NOFOLLOW, readable);
       if (next >= 0) {
-        entered(next, host_child(walked.folder_path, step));
+        entered(next, host_child(walked.folder_path, step), readable);
         continue;
       }
       if (errno != ENOTDIR && errno != ELOOP) return host_failure(errno);
@@ -242,18 +257,20 @@ dos_status walked_folders::walk_into(const std::string& start,
   }
   if (found == folders_.end()) {
     std::string start_path;
-    const int handle = open_start(start, start_path);
+    bool readable;
+    const int handle = open_start(start, start_path, readable);
     if (handle < 0) return host_failure(errno);
-    found = folders_.emplace(start, kept{handle, start_path}).first;
+    found = folders_.emplace(start, kept{handle, start_path, readable ? handle : -1}).first;
   }
-  walked.enter(found->second.handle, found->second.folder_path);
+  walked.enter(found->second.handle, found->second.folder_path, found->second.listing >= 0);
   walked.owns_folder = false;
   if (taken == count) return {};
   std::string rest;
   for (size_t i = taken; i < count; ++i) rest += (rest.empty() ? "" : "/") + steps[i];
   return walk_on(rest, walked, true, [&](size_t steps_left) {
     const std::string key = prefix(start, steps, count - steps_left);
-    if (folders_.emplace(key, kept{walked.folder, walked.folder_path}).second)
+    const int listing = walked.folder_readable ? walked.folder : -1;
+    if (folders_.emplace(key, kept{walked.folder, walked.folder_path, listing}).second)
       walked.owns_folder = false;
   });
 }
@@ -273,7 +290,9 @@ dos_status walked_folders::open_to_list(const std::string& host_path, int& handl
   auto found = folders_.find(host_path);
   if (found != folders_.end() && found->second.listing >= 0) {
     // Listed before: read again from its first entry.
-    if (lseek(found->second.listing, 0, SEEK_SET) != 0) return host_failure(errno);
+    if (found->second.listed && lseek(found->second.listing, 0, SEEK_SET) != 0)
+      return host_failure(errno);
+    found->second.listed = true;
     handle = found->second.listing;
     return {};
   }
@@ -282,6 +301,7 @@ dos_status walked_folders::open_to_list(const std::string& host_path, int& handl
     const int opened = openat(found->second.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (opened < 0) return host_failure(errno);
     handle = found->second.listing = opened;
+    found->second.listed = true;
     return {};
   }
   const std::string start = host_path.starts_with("/") ? "/" : ".";
@@ -302,7 +322,7 @@ dos_status walked_folders::open_to_list(const std::string& host_path, int& handl
   if (opened < 0) return host_failure(errno);
   const std::string folder_path =
       name == "." ? walked.folder_path : host_child(walked.folder_path, name);
-  folders_.emplace(host_path, kept{opened, folder_path, opened});
+  folders_.emplace(host_path, kept{opened, folder_path, opened, true});
   handle = opened;
   return {};
 }
