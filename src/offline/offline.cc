@@ -419,6 +419,7 @@ int likely_record_length(std::string_view bytes, int record_length) {
   double best_share = given;
   const int last = std::min(record_length_max, record_length + repeat_reach);
   for (int lag = std::max(record_length_min, record_length - repeat_reach); lag <= last; ++lag) {
+    if (lag == record_length) continue;
     const double share = repeat_share(bytes, lag);
     if (share > best_share) {
       best = lag;
