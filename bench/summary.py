@@ -20,6 +20,7 @@ END = "<!-- written by make bench: end -->"
 # The worse of settled and changing against the contract floor, by size.
 CONTRACT_LIMITS = {16384: 1.05, 4096: 1.10}
 RSS_LIMIT_KIB = 6 * 1024
+MARK_LIMIT = 1.2
 SYSCALL_MARGIN = 10
 FLOORS = ("contract", "limit", "floor", "durable")
 
@@ -128,6 +129,18 @@ def verdicts(rows):
                    "(%.3f) and changing (%.3f): %.3f (target at most %.2f): %s" % (
                        files, r["settled/contract"], r["tarvolin/contract"], worse, limit,
                        met(worse <= limit)))
+    # A changing mark's cost: what marks changing add to a settled run, per
+    # mark; at full capacity, where a few hundred change, it stands out of
+    # the noise.
+    for r in rows:
+        ours = (r["tarvolin_cpu"] - r["settled_cpu"]) / r["marks"]
+        floor = (r["contract_cpu"] - r["contract_settled_cpu"]) / r["marks"]
+        line = ("- A changing mark at %d files: %.2f \u00b5s against the contract floor's %.2f"
+                % (r["files"], ours * 1e6, floor * 1e6))
+        if r["files"] == 16384 and floor > 0:
+            line += " (%.2f; target at most %.1f): %s" % (ours / floor, MARK_LIMIT,
+                                                       met(ours <= MARK_LIMIT * floor))
+        out.append(line)
     full = by_files.get(16384)
     if full:
         out.append("- Peak resident memory at full capacity: %.2f MiB (target at most 6): %s"
