@@ -46,6 +46,10 @@ def row(directory):
     for name in ("tarvolin", "settled", "contract", "contract_settled") + FLOORS[1:]:
         r[name + "_cpu"] = median(run["cpu"] for run in times[name])
         r[name + "_wall"] = median(run["wall"] for run in times[name])
+    r["mark_cost"] = median(a["cpu"] - b["cpu"] for a, b in zip(
+        times["tarvolin"], times["settled"])) / r["marks"]
+    r["contract_mark_cost"] = median(a["cpu"] - b["cpu"] for a, b in zip(
+        times["contract"], times["contract_settled"])) / r["marks"]
     r["settled/contract"] = pairwise(times["settled"], times["contract_settled"])
     r["tarvolin/contract"] = pairwise(times["tarvolin"], times["contract"])
     for ours in ("tarvolin", "settled"):
@@ -129,12 +133,11 @@ def verdicts(rows):
                    "(%.3f) and changing (%.3f): %.3f (target at most %.2f): %s" % (
                        files, r["settled/contract"], r["tarvolin/contract"], worse, limit,
                        met(worse <= limit)))
-    # A changing mark's cost: what marks changing add to a settled run, per
-    # mark; at full capacity, where a few hundred change, it stands out of
-    # the noise.
+    # A changing mark's cost: what marks changing add to a settled run of
+    # the same round, per mark, the median over the rounds; at full
+    # capacity, where a few hundred change, it stands out of the noise.
     for r in rows:
-        ours = (r["tarvolin_cpu"] - r["settled_cpu"]) / r["marks"]
-        floor = (r["contract_cpu"] - r["contract_settled_cpu"]) / r["marks"]
+        ours, floor = r["mark_cost"], r["contract_mark_cost"]
         line = ("- A changing mark at %d files: %.2f \u00b5s against the contract floor's %.2f"
                 % (r["files"], ours * 1e6, floor * 1e6))
         if r["files"] == 16384 and floor > 0:
