@@ -103,8 +103,8 @@ class walked_folders {
   // then these folders' own when it does not own it.
   dos_status walk(const std::string& host_path, walked_path& walked);
   // A handle to list the folder `host_path` names from its first entry,
-  // walked as above; these folders keep it.
-  dos_status open_to_list(const std::string& host_path, int& handle);
+  // walked as above; these folders keep it, unless `caller_closes`.
+  dos_status open_to_list(const std::string& host_path, int& handle, bool& caller_closes);
   // The folder that `host_path` names, walked as above, as a host path with
   // no link left in it. Not found, with no message, when it is no
   // existing folder.
@@ -123,6 +123,10 @@ class walked_folders {
                             size_t count);
   dos_status walk_into(const std::string& start, const std::vector<std::string>& steps,
                        size_t count, walked_path& walked);
-  // By the host path's own text up to the folder.
+  // By the host path's own text up to the folder. At most kept_max, each
+  // with at most two handles, well within the host's usual 1024 a
+  // process: a run over more folders walks the others from the nearest
+  // kept one for each path.
+  static constexpr size_t kept_max = 256;
   std::map<std::string, kept> folders_;
 };

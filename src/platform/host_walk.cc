@@ -78,7 +78,6 @@ struct open_step {
   ~open_step() {
     if (handle >= 0) ::close(handle);
   }
-  int release() { return std::exchange(handle, -1); }
   int handle;
 };
 
@@ -140,8 +139,7 @@ dos_status walk_on(const std::string& steps, walked_path& walked, bool into_last
   std::vector<std::string> to_walk;
   push_steps(steps, to_walk);
   int hops = 0;
-  const size_t given = to_walk.size();
-  size_t given_left = given;
+  size_t given_left = to_walk.size();
   auto entered = [&](int handle, std::string path, bool readable) {
     walked.enter(handle, std::move(path), readable);
     if (on_entered && to_walk.size() < given_left) {
@@ -219,7 +217,7 @@ dos_status walk_on(const std::string& steps, walked_path& walked) {
 // ---- The folders of a run, each walked once.
 
 // Closed a run of adjacent handles at a time, since most were opened one
-// after another: 3 calls in place of 64 for the benchmark's 60 folders.
+// after another: 2 calls in place of 64 for the benchmark's 60 folders.
 walked_folders::~walked_folders() {
   std::vector<int> handles;
   for (const auto& [path, folder] : folders_) {
@@ -270,7 +268,8 @@ dos_status walked_folders::walk_into(const std::string& start,
   return walk_on(rest, walked, true, [&](size_t steps_left) {
     const std::string key = prefix(start, steps, count - steps_left);
     const int listing = walked.folder_readable ? walked.folder : -1;
-    if (folders_.emplace(key, kept{walked.folder, walked.folder_path, listing}).second)
+    if (folders_.size() < kept_max &&
+        folders_.emplace(key, kept{walked.folder, walked.folder_path, listing}).second)
       walked.owns_folder = false;
   });
 }
@@ -285,8 +284,10 @@ dos_status walked_folders::walk(const std::string& host_path, walked_path& walke
 
 // Opened to be read as it is walked, when it is no link, so that the
 // listing needs no open of its own; kept as the walked folder it is.
-dos_status walked_folders::open_to_list(const std::string& host_path, int& handle) {
+dos_status walked_folders::open_to_list(const std::string& host_path, int& handle,
+                                        bool& caller_closes) {
   handle = -1;
+  caller_closes = false;
   auto found = folders_.find(host_path);
   if (found != folders_.end() && found->second.listing >= 0) {
     // Listed before: read again from its first entry.
@@ -320,10 +321,14 @@ dos_status walked_folders::open_to_list(const std::string& host_path, int& handl
     opened = openat(walked.folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   }
   if (opened < 0) return host_failure(errno);
+  handle = opened;
+  if (folders_.size() >= kept_max) {
+    caller_closes = true;
+    return {};
+  }
   const std::string folder_path =
       name == "." ? walked.folder_path : host_child(walked.folder_path, name);
   folders_.emplace(host_path, kept{opened, folder_path, opened, true});
-  handle = opened;
   return {};
 }
 

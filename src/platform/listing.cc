@@ -91,7 +91,8 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
   std::vector<char>& text = result.text;
   // The folder walked a step at a time, as every path of a run is.
   int directory;
-  result.status = folders_.open_to_list(host_dir, directory);
+  bool caller_closes;
+  result.status = folders_.open_to_list(host_dir, directory, caller_closes);
   entry_reader reader(directory);
   while (const dirent64* found_entry = reader.next()) {
     const std::string_view name = found_entry->d_name;
@@ -112,6 +113,7 @@ const dos_listing& directory_cache::read(const std::string& host_dir, const dos_
     text.insert(text.end(), name.data(), name.data() + name.size() + 1);
   }
   if (!reader.status().ok()) result.status = reader.status();
+  if (caller_closes) ::close(directory);
 
   std::vector<std::string_view> host_names;
   host_names.reserve(entries.size());

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,6 +87,28 @@ TEST(WalkedFolders, NoHandleStaysOpenWhenTheServicesEnd) {
   EXPECT_EQ(fcntl(among, F_GETFD), FD_CLOEXEC);
   ::close(among);
   EXPECT_EQ(open_handles(), before);
+}
+
+// A run over more folders than a process may hold open keeps some and
+// walks the others again: every folder is listed, and every file found.
+TEST(WalkedFolders, MoreFoldersThanHandlesAreAllListed) {
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  temp_drive drive;
+  const int folders = 600;
+  for (int i = 0; i < folders; ++i)
+    drive.write_file("D" + std::to_string(i) + "/F" + std::to_string(i) + ".TXT", "x\n");
+  rlimit low = before;
+  low.rlim_cur = 400;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  int found = 0;
+  for (int i = 0; i < folders; ++i) {
+    const std::string folder = "T:\\D" + std::to_string(i);
+    found += static_cast<int>(find_all(drive.dos(), (folder + "\\*.*").c_str()).size());
+    found += drive.first_line(folder + "\\F" + std::to_string(i) + ".TXT") == "x\n";
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(found, 2 * folders);
 }
 
 }  // namespace
