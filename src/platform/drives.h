@@ -61,6 +61,7 @@ class dos_drives {
 
   void set_current_directory(const std::string& host_working_dir);
   dos_status host_path(const std::string& full, std::string& host, walked_path* last);
+  dos_status resolve(const char* path, std::string& host, walked_path* last);
   dos_status missing_drive(int drive_number) const;
 
   const dos_code_page& page_;

@@ -120,9 +120,9 @@ struct stat;  // the host's, seen only inside the room
 // An existing file opened for reading and writing in binary mode.
 class dos_binary_file : private dos_open_handle {
  public:
-  // The file `name` of the host folder open as `folder` (an O_PATH handle,
-  // which it closes when it `owns_folder`), open as `handle`, whose
-  // identity on the host is `opened`.
+  // The file `name` of the host folder open as `folder` (which it closes
+  // when it `owns_folder`), open as `handle`, whose identity on the host
+  // is `opened`.
   // With `writes_nothing`, for a dry run, writes succeed and change
   // nothing.
   dos_binary_file(int handle, int folder, bool owns_folder, std::string name,

@@ -82,17 +82,17 @@ dos_status dos_drives::host_path(const std::string& full, std::string& host, wal
 }
 
 dos_status dos_drives::resolve(const char* path, std::string& host) {
+  return resolve(path, host, nullptr);
+}
+
+dos_status dos_drives::resolve(const char* path, std::string& host, walked_path* last) {
   std::string full;
   dos_status status = full_path(path, full);
-  if (status.ok()) status = host_path(full, host);
+  if (status.ok()) status = host_path(full, host, last);
   return status.is(dos_status::kind::io_error) ? dos_status() : status;
 }
 
 dos_status dos_drives::resolve_walked(const char* path, std::string& host, walked_path& walked) {
-  std::string full;
-  dos_status status = full_path(path, full);
-  if (status.ok()) status = host_path(full, host, &walked);
-  if (!status.ok() && !status.is(dos_status::kind::io_error)) return status;
-  if (walked.folder >= 0) return {};
-  return folders_.walk(host, walked);
+  if (dos_status status = resolve(path, host, &walked); !status.ok()) return status;
+  return walked.folder >= 0 ? dos_status() : folders_.walk(host, walked);
 }

@@ -23,7 +23,9 @@ constexpr int link_hops_max = 40;
 
 // Whoever owns a link chooses where it leads; a run goes only where root
 // or its own user chose, wherever the link stands.
-bool may_follow(const struct stat& link) { return link.st_uid == 0 || link.st_uid == geteuid(); }
+bool may_follow(const struct stat& link) {
+  return link.st_uid == 0 || link.st_uid == geteuid();
+}
 
 std::string owner_text(uid_t owner) {
   std::string text = "uid " + std::to_string(owner);
@@ -282,53 +284,37 @@ dos_status walked_folders::walk(const std::string& host_path, walked_path& walke
   return walk_on(steps.empty() ? "." : steps.back(), walked);
 }
 
-// Opened to be read as it is walked, when it is no link, so that the
-// listing needs no open of its own; kept as the walked folder it is.
+// Entered as every folder on a way is, and so opened to be read where it
+// may be: the listing needs no open of its own, and the folder is kept.
 dos_status walked_folders::open_to_list(const std::string& host_path, int& handle,
                                         bool& caller_closes) {
   handle = -1;
   caller_closes = false;
-  auto found = folders_.find(host_path);
-  if (found != folders_.end() && found->second.listing >= 0) {
-    // Listed before: read again from its first entry.
-    if (found->second.listed && lseek(found->second.listing, 0, SEEK_SET) != 0)
-      return host_failure(errno);
-    found->second.listed = true;
-    handle = found->second.listing;
-    return {};
-  }
-  if (found != folders_.end()) {
-    // Walked through before: its handle may be lent out, so it stays.
-    const int opened = openat(found->second.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0) return host_failure(errno);
-    handle = found->second.listing = opened;
-    found->second.listed = true;
-    return {};
-  }
   const std::string start = host_path.starts_with("/") ? "/" : ".";
   const std::vector<std::string> steps = path_steps(host_path, "/");
   walked_path walked;
-  if (dos_status status = walk_into(start, steps, steps.empty() ? 0 : steps.size() - 1, walked);
-      !status.ok())
+  if (dos_status status = walk_into(start, steps, steps.size(), walked); !status.ok())
     return status;
-  std::string name = steps.empty() ? "." : steps.back();
-  int opened = openat(walked.folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (opened < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-    // A link, or no folder: judged and followed as every step is.
-    if (dos_status status = walk_on(name, walked); !status.ok()) return status;
-    if (!walked.found) return host_failure(ENOENT);
-    name = walked.name;
-    opened = openat(walked.folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  auto found = folders_.find(prefix(start, steps, steps.size()));
+  if (found == folders_.end()) {
+    // More folders than are kept: this one is the caller's for the listing.
+    handle = walked.owns_folder && walked.folder_readable
+                 ? std::exchange(walked.folder, -1)
+                 : openat(walked.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    caller_closes = handle >= 0;
+    return handle >= 0 ? dos_status() : host_failure(errno);
   }
-  if (opened < 0) return host_failure(errno);
-  handle = opened;
-  if (folders_.size() >= kept_max) {
-    caller_closes = true;
-    return {};
+  kept& folder = found->second;
+  if (folder.listing < 0) {
+    // Walked through only: its handle may be lent out, so it stays.
+    folder.listing = openat(folder.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.listing < 0) return host_failure(errno);
+  } else if (folder.listed && lseek(folder.listing, 0, SEEK_SET) != 0) {
+    // Listed before: read again from its first entry.
+    return host_failure(errno);
   }
-  const std::string folder_path =
-      name == "." ? walked.folder_path : host_child(walked.folder_path, name);
-  folders_.emplace(host_path, kept{opened, folder_path, opened, true});
+  folder.listed = true;
+  handle = folder.listing;
   return {};
 }
 
